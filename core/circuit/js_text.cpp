@@ -1,0 +1,98 @@
+#include "circuit/js_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace voltwise {
+
+std::string jsNumber(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == 0) return "0";
+
+  // Shortest round-trip digits and exponent (the fewest significant digits that read back as the
+  // same double; printf rounds correctly, so this is also the nearest such text), then laid out as
+  // ECMAScript's Number::toString does. std::to_chars would do, but emscripten's libc++ lacks it
+  // for doubles.
+  char buf[40];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(value));
+    if (std::strtod(buf, nullptr) == std::fabs(value)) break;
+  }
+  std::string_view sci(buf);
+  size_t ePos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, ePos))
+    if (c != '.') digits += c;
+  int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
+  int k = static_cast<int>(digits.size());
+  int n = exponent + 1;  // position of the decimal point relative to the digits
+
+  std::string out = value < 0 ? "-" : "";
+  if (k <= n && n <= 21) {
+    out += digits + std::string(static_cast<size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out += digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0." + std::string(static_cast<size_t>(-n), '0') + digits;
+  } else {
+    out += digits.substr(0, 1);
+    if (k > 1) out += "." + digits.substr(1);
+    out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+  }
+  return out;
+}
+
+namespace {
+
+// Nesting deeper than this is cut short: such values only ever end up inside an error text, and
+// the walk must not exhaust the stack.
+constexpr int kMaxDepth = 64;
+
+std::string jsTextAt(const Json* value, int depth) {
+  if (value == nullptr) return "undefined";
+  switch (value->type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::string:
+      return value->get_ref<const std::string&>();
+    case Json::value_t::boolean:
+      return value->get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer:
+      return std::to_string(value->get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return std::to_string(value->get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return jsNumber(value->get<double>());
+    case Json::value_t::array: {
+      // Array.prototype.join: null and undefined items become empty texts.
+      std::string out;
+      bool first = true;
+      if (depth >= kMaxDepth) return out;
+      for (const Json& item : *value) {
+        if (!first) out += ',';
+        first = false;
+        if (!item.is_null()) out += jsTextAt(&item, depth + 1);
+      }
+      return out;
+    }
+    case Json::value_t::object:
+      return "[object Object]";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string jsText(const Json* value) { return jsTextAt(value, 0); }
+
+const Json* member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace voltwise

@@ -1,0 +1,38 @@
+// Bindings of the board table (and, beside it, the validator): JSON text in, text out.
+#include <emscripten/bind.h>
+
+#include "circuit/boards.h"
+
+namespace voltwise {
+namespace {
+
+using emscripten::val;
+
+std::string boardProfilesJson() {
+  Json out = Json::array();
+  for (const BoardProfile& board : boardProfiles()) out.push_back(boardProfileJson(board));
+  return out.dump();
+}
+
+// Any JavaScript value is accepted as the id; only a text can match a row.
+const BoardProfile& boardFromValue(const val& id) {
+  if (id.isString()) return boardById(std::string_view(id.as<std::string>()));
+  return boardProfiles().front();
+}
+
+std::string boardByIdJson(val id) { return boardProfileJson(boardFromValue(id)).dump(); }
+
+val pinLabelText(val pin, val boardId) {
+  if (!pin.isString()) return val::null();
+  auto label = pinLabel(pin.as<std::string>(), boardFromValue(boardId));
+  return label ? val(*label) : val::null();
+}
+
+}  // namespace
+}  // namespace voltwise
+
+EMSCRIPTEN_BINDINGS(voltwise_boards) {
+  emscripten::function("boardProfiles", &voltwise::boardProfilesJson);
+  emscripten::function("boardById", &voltwise::boardByIdJson);
+  emscripten::function("pinLabel", &voltwise::pinLabelText);
+}

@@ -1,0 +1,14 @@
+// Types of build/wasm/voltwise-core.mjs. Every function takes and returns JSON text; the page's
+// wrapper parses it. A renderer that cannot draw a model returns null.
+
+export interface VoltwiseCore {
+  /** JSON text of the board table, in selector order. */
+  boardProfiles(): string;
+  /** JSON text of the board whose id equals `id` exactly; the first board for anything else. */
+  boardById(id: unknown): string;
+  /** The printed label of a board pin name, or null for a name outside the seven. */
+  pinLabel(pin: unknown, boardId: unknown): string | null;
+}
+
+declare function createVoltwiseCore(moduleOverrides?: object): Promise<VoltwiseCore>;
+export default createVoltwiseCore;

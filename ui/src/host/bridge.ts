@@ -1,0 +1,79 @@
+// The page's side of the one message channel to the desktop host.
+//
+// The host injects `window.__voltwiseHost` (with the relay URL it was built with) before any page
+// script runs, and registers the WebKit message handler `voltwise`. The page posts
+// `{id, name, args}`; the host answers exactly once per id by calling `window.__voltwiseReply`
+// with `{id, ok, value}`, where `value` is the result, or the failure text when `ok` is false.
+// In a plain browser (the web preview) neither exists and `hostInfo()` is null.
+
+export interface HostInfo {
+  /** Base URL of the chat relay this build talks to. */
+  relayUrl: string;
+}
+
+interface HostReply {
+  id: number;
+  ok: boolean;
+  value: unknown;
+}
+
+interface HostWindow {
+  __voltwiseHost?: HostInfo;
+  __voltwiseReply?: (reply: HostReply) => void;
+  webkit?: { messageHandlers?: { voltwise?: { postMessage(message: string): void } } };
+}
+
+const hostWindow = globalThis as unknown as HostWindow;
+
+// Detected once: the host's script runs before ours, so the answer cannot change later.
+const detected: HostInfo | null =
+  typeof hostWindow.__voltwiseHost === 'object' && hostWindow.webkit?.messageHandlers?.voltwise
+    ? hostWindow.__voltwiseHost
+    : null;
+
+export function hostInfo(): HostInfo | null {
+  return detected;
+}
+
+const pending = new Map<number, { resolve(value: unknown): void; reject(error: Error): void }>();
+let nextId = 1;
+
+hostWindow.__voltwiseReply = (reply: HostReply) => {
+  const waiter = pending.get(reply.id);
+  if (!waiter) return;
+  pending.delete(reply.id);
+  if (reply.ok) waiter.resolve(reply.value);
+  else waiter.reject(new Error(typeof reply.value === 'string' ? reply.value : String(reply.value)));
+};
+
+/** Calls a host command or facility; resolves with its value or rejects with the host's text. */
+export function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const channel = hostWindow.webkit?.messageHandlers?.voltwise;
+  if (!detected || !channel) {
+    return Promise.reject(new Error('The desktop host is not available in the web preview.'));
+  }
+  const id = nextId++;
+  return new Promise<T>((resolve, reject) => {
+    pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
+    channel.postMessage(JSON.stringify({ id, name, args }));
+  });
+}
+
+export interface SaveDialogOptions {
+  /** The suggested file name. */
+  defaultPath: string;
+  filters: { name: string; extensions: string[] }[];
+}
+
+/** The native save dialog: the chosen absolute path, or null when the user cancels. */
+export function saveDialog(options: SaveDialogOptions): Promise<string | null> {
+  return invoke<string | null>('save_dialog', { ...options });
+}
+
+export function appVersion(): Promise<string> {
+  return invoke<string>('app_version');
+}
+
+export function restartApp(): Promise<void> {
+  return invoke<void>('restart');
+}
