@@ -1,0 +1,3 @@
+import { render } from 'preact';
+
+render(<div>Voltwise</div>, document.getElementById('app')!);

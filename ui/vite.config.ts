@@ -1,0 +1,32 @@
+import { dirname, resolve } from 'node:path';
+import preact from '@preact/preset-vite';
+import { defineConfig } from 'vitest/config';
+
+// The core's WebAssembly module is built by CMake; the page build is told where it is.
+const coreModule = resolve(
+  __dirname,
+  process.env.VOLTWISE_CORE_MODULE ?? '../build/wasm/voltwise-core.mjs',
+);
+
+export default defineConfig({
+  plugins: [preact()],
+  // Relative asset URLs: the desktop host serves the page from its own scheme.
+  base: './',
+  resolve: { alias: { '@voltwise/core': coreModule } },
+  server: {
+    host: '127.0.0.1',
+    port: 1420,
+    strictPort: true,
+    fs: { allow: [__dirname, dirname(coreModule)] },
+  },
+  preview: { host: '127.0.0.1', port: 1420, strictPort: true },
+  build: {
+    target: 'es2022',
+    emptyOutDir: true,
+    chunkSizeWarningLimit: 1024,
+  },
+  test: {
+    include: ['src/**/*.test.{ts,tsx}'],
+    environment: 'node',
+  },
+});
