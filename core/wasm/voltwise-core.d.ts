@@ -8,6 +8,8 @@ export interface VoltwiseCore {
   boardById(id: unknown): string;
   /** The printed label of a board pin name, or null for a name outside the seven. */
   pinLabel(pin: unknown, boardId: unknown): string | null;
+  /** The longest fenced code block of a reply text, or null when it holds none with code in it. */
+  extractCodeBlock(text: string): string | null;
 }
 
 declare function createVoltwiseCore(moduleOverrides?: object): Promise<VoltwiseCore>;
