@@ -1,0 +1,85 @@
+// The relay as one Web-standard `Request → Response` handler (a Hono app), so the same code runs
+// under Node locally and on serverless platforms. It serves a single route, POST /api/chat.
+import { Hono, type Context } from "hono";
+import { cors } from "hono/cors";
+import { readBodyText } from "./body.ts";
+import { parseChatRequest } from "./chat-request.ts";
+import type { RelayConfig } from "./config.ts";
+import { chooseModel } from "./model-choice.ts";
+import { createModel, providerLabel } from "./providers.ts";
+import { TokenBucketLimiter, type RateLimiter } from "./rate-limit.ts";
+import { RelayError, errorResponse } from "./relay-error.ts";
+import { streamTurn } from "./reply.ts";
+
+export interface RelayOptions {
+  config: RelayConfig;
+  /** Defaults to an in-memory token bucket; a shared store fits here when running many instances. */
+  rateLimiter?: RateLimiter;
+  /** The connected peer's address, when the platform tells it (Node does; see server.ts). */
+  peerAddress?: (c: Context) => string | undefined;
+  /** One line per turn: status, provider, duration. Never bodies, prompts or keys. */
+  log?: (line: string) => void;
+}
+
+export function createRelay(options: RelayOptions): Hono {
+  const { config } = options;
+  const limiter =
+    options.rateLimiter ?? new TokenBucketLimiter(config.rateLimit.burst, config.rateLimit.perMinute);
+  const clientId = (c: Context): string => {
+    if (config.clientAddressHeader) {
+      // The trusted proxy appends the address it saw; earlier entries came from the client.
+      const forwarded = c.req.header(config.clientAddressHeader)?.split(",").pop()?.trim();
+      if (forwarded) return forwarded;
+    }
+    return options.peerAddress?.(c) ?? "unknown";
+  };
+
+  const app = new Hono();
+  app.use(
+    "/api/*",
+    cors({ origin: [...config.allowedOrigins], allowMethods: ["POST", "OPTIONS"], allowHeaders: ["content-type"], maxAge: 600 }),
+  );
+
+  app.post("/api/chat", async (c) => {
+    const started = performance.now();
+    let provider = "-";
+    let response: Response;
+    try {
+      // Browsers on other sites must not spend the built-in AI's budget through a visitor.
+      const origin = c.req.header("origin");
+      if (origin !== undefined && !config.allowedOrigins.includes(origin)) {
+        throw new RelayError(403, "this relay only answers the Voltwise app");
+      }
+      const request = parseChatRequest(await readBodyText(c.req.raw, config.maxBodyBytes));
+      const chosen = chooseModel(request, config);
+      provider = chosen.provider;
+      if (chosen.builtIn) {
+        const decision = await limiter.take(clientId(c));
+        if (!decision.allowed) {
+          throw new RelayError(429, "lots of questions in a short time — wait a minute, then ask again", {
+            "retry-after": String(decision.retryAfterSeconds),
+          });
+        }
+      }
+      response = await streamTurn({
+        request,
+        model: createModel(chosen.provider, chosen.apiKey, config.baseUrls[chosen.provider], chosen.model),
+        failure: { providerLabel: providerLabel(chosen.provider), model: chosen.model, builtIn: chosen.builtIn },
+        timeLimitMs: config.timeLimitMs,
+        clientSignal: c.req.raw.signal,
+      });
+    } catch (error) {
+      if (!(error instanceof RelayError)) throw error;
+      response = errorResponse(error);
+    }
+    options.log?.(`POST /api/chat ${response.status} ${provider} ${Math.round(performance.now() - started)}ms`);
+    return response;
+  });
+
+  app.notFound((c) => c.json({ error: "not found" }, 404));
+  app.onError((error, c) => {
+    options.log?.(`POST /api/chat 500 unexpected ${error.name}`);
+    return c.json({ error: "the relay ran into an unexpected problem — try again" }, 500);
+  });
+  return app;
+}

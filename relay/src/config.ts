@@ -1,0 +1,111 @@
+// The relay's settings, read once from its environment. Nothing here is ever logged: the
+// built-in key lives in this object only.
+import { isProviderId, providerIds, providerNeedsBaseUrl, type ProviderId } from "./providers.ts";
+
+/** The provider, model and key that serve requests which carry no learner settings. */
+export interface BuiltInDefault {
+  provider: ProviderId;
+  /** The model used when a request names none; always the first entry of `allowedModels`. */
+  model: string;
+  apiKey: string;
+  /** Models a request may pick for the built-in default (it pays for them). */
+  allowedModels: readonly string[];
+}
+
+export interface RelayConfig {
+  host: string;
+  port: number;
+  allowedOrigins: readonly string[];
+  builtIn: BuiltInDefault | null;
+  /** Endpoint overrides per provider (a proxy, a local model server, a test double). */
+  baseUrls: Partial<Record<ProviderId, string>>;
+  maxBodyBytes: number;
+  timeLimitMs: number;
+  rateLimit: { burst: number; perMinute: number };
+  /** Header set by a trusted front proxy that carries the client's address; null trusts none. */
+  clientAddressHeader: string | null;
+}
+
+export const defaultAllowedOrigins = ["voltwise://app", "http://127.0.0.1:1420", "http://localhost:1420"];
+
+export class ConfigError extends Error {}
+
+type Env = Record<string, string | undefined>;
+
+export function configFromEnv(env: Env): RelayConfig {
+  const baseUrls: Partial<Record<ProviderId, string>> = {};
+  for (const id of providerIds) {
+    const url = text(env, baseUrlVariable(id));
+    if (url) baseUrls[id] = checkedUrl(baseUrlVariable(id), url);
+  }
+  return {
+    host: text(env, "RELAY_HOST") || "127.0.0.1",
+    port: wholeNumber(env, "RELAY_PORT", 8787, 0),
+    allowedOrigins: list(env, "RELAY_ALLOWED_ORIGINS") ?? defaultAllowedOrigins,
+    builtIn: builtInFromEnv(env, baseUrls),
+    baseUrls,
+    maxBodyBytes: wholeNumber(env, "RELAY_MAX_BODY_BYTES", 1024 * 1024, 1),
+    timeLimitMs: wholeNumber(env, "RELAY_TIME_LIMIT_MS", 245_000, 1),
+    rateLimit: {
+      burst: wholeNumber(env, "RELAY_RATE_LIMIT_BURST", 20, 1),
+      perMinute: wholeNumber(env, "RELAY_RATE_LIMIT_PER_MINUTE", 6, 1),
+    },
+    clientAddressHeader: text(env, "RELAY_CLIENT_ADDRESS_HEADER")?.toLowerCase() || null,
+  };
+}
+
+/** RELAY_ANTHROPIC_BASE_URL, …, RELAY_OPENAI_COMPATIBLE_BASE_URL */
+export function baseUrlVariable(id: ProviderId): string {
+  return `RELAY_${id.toUpperCase().replace("-", "_")}_BASE_URL`;
+}
+
+function builtInFromEnv(env: Env, baseUrls: Partial<Record<ProviderId, string>>): BuiltInDefault | null {
+  const provider = text(env, "RELAY_DEFAULT_PROVIDER");
+  const model = text(env, "RELAY_DEFAULT_MODEL");
+  const apiKey = text(env, "RELAY_DEFAULT_API_KEY") ?? "";
+  if (!provider && !model && !apiKey) return null;
+  if (!provider || !model) {
+    throw new ConfigError("RELAY_DEFAULT_PROVIDER and RELAY_DEFAULT_MODEL must be set together");
+  }
+  if (!isProviderId(provider)) {
+    throw new ConfigError(`RELAY_DEFAULT_PROVIDER must be one of ${providerIds.join(", ")}`);
+  }
+  if (providerNeedsBaseUrl(provider) && !baseUrls[provider]) {
+    throw new ConfigError(`RELAY_DEFAULT_PROVIDER=${provider} needs ${baseUrlVariable(provider)}`);
+  }
+  // A local model server may need no key; every hosted provider does.
+  if (!apiKey && !providerNeedsBaseUrl(provider)) {
+    throw new ConfigError("RELAY_DEFAULT_API_KEY must be set with RELAY_DEFAULT_PROVIDER");
+  }
+  const extra = list(env, "RELAY_DEFAULT_ALLOWED_MODELS") ?? [];
+  return { provider, model, apiKey, allowedModels: [model, ...extra.filter((m) => m !== model)] };
+}
+
+function text(env: Env, name: string): string | undefined {
+  return env[name]?.trim() || undefined;
+}
+
+function list(env: Env, name: string): string[] | undefined {
+  const value = text(env, name);
+  return value?.split(",").map((item) => item.trim()).filter(Boolean);
+}
+
+function wholeNumber(env: Env, name: string, fallback: number, min: number): number {
+  const value = text(env, name);
+  if (value === undefined) return fallback;
+  const number = Number(value);
+  if (!Number.isSafeInteger(number) || number < min) {
+    throw new ConfigError(`${name} must be a whole number of at least ${min}`);
+  }
+  return number;
+}
+
+function checkedUrl(name: string, value: string): string {
+  try {
+    const url = new URL(value);
+    if (url.protocol === "http:" || url.protocol === "https:") return value.replace(/\/+$/, "");
+  } catch {
+    // reported below
+  }
+  throw new ConfigError(`${name} must be an http or https URL`);
+}

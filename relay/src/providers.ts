@@ -1,0 +1,98 @@
+// The language-model providers the relay can forward a turn to, as a table: id, the name a parent
+// recognises in error texts, and how to build a model from a key and an optional endpoint.
+import { createAnthropic } from "@ai-sdk/anthropic";
+import { createDeepSeek } from "@ai-sdk/deepseek";
+import { createGoogleGenerativeAI } from "@ai-sdk/google";
+import { createGroq } from "@ai-sdk/groq";
+import { createMistral } from "@ai-sdk/mistral";
+import { createOpenAI } from "@ai-sdk/openai";
+import { createOpenAICompatible } from "@ai-sdk/openai-compatible";
+import { createXai } from "@ai-sdk/xai";
+import type { LanguageModel } from "ai";
+
+export const providerIds = [
+  "anthropic",
+  "openai",
+  "google",
+  "mistral",
+  "groq",
+  "xai",
+  "deepseek",
+  "openai-compatible",
+] as const;
+
+export type ProviderId = (typeof providerIds)[number];
+
+interface ProviderEntry {
+  label: string;
+  /** The local model server has no public endpoint, so it exists only once a base URL is set. */
+  needsBaseUrl: boolean;
+  create(apiKey: string, baseURL: string | undefined, modelId: string): LanguageModel;
+}
+
+// The key is always passed explicitly so that a provider package never falls back to a key it
+// finds in the relay's own environment.
+const providers: Record<ProviderId, ProviderEntry> = {
+  anthropic: {
+    label: "Anthropic",
+    needsBaseUrl: false,
+    create: (apiKey, baseURL, modelId) => createAnthropic({ apiKey, baseURL })(modelId),
+  },
+  openai: {
+    label: "OpenAI",
+    needsBaseUrl: false,
+    create: (apiKey, baseURL, modelId) => createOpenAI({ apiKey, baseURL }).chat(modelId),
+  },
+  google: {
+    label: "Google",
+    needsBaseUrl: false,
+    create: (apiKey, baseURL, modelId) => createGoogleGenerativeAI({ apiKey, baseURL })(modelId),
+  },
+  mistral: {
+    label: "Mistral",
+    needsBaseUrl: false,
+    create: (apiKey, baseURL, modelId) => createMistral({ apiKey, baseURL })(modelId),
+  },
+  groq: {
+    label: "Groq",
+    needsBaseUrl: false,
+    create: (apiKey, baseURL, modelId) => createGroq({ apiKey, baseURL })(modelId),
+  },
+  xai: {
+    label: "xAI",
+    needsBaseUrl: false,
+    create: (apiKey, baseURL, modelId) => createXai({ apiKey, baseURL })(modelId),
+  },
+  deepseek: {
+    label: "DeepSeek",
+    needsBaseUrl: false,
+    create: (apiKey, baseURL, modelId) => createDeepSeek({ apiKey, baseURL })(modelId),
+  },
+  "openai-compatible": {
+    label: "the local model server",
+    needsBaseUrl: true,
+    create: (apiKey, baseURL, modelId) =>
+      createOpenAICompatible({ name: "local", apiKey, baseURL: baseURL ?? "" }).chatModel(modelId),
+  },
+};
+
+export function isProviderId(value: string): value is ProviderId {
+  return (providerIds as readonly string[]).includes(value);
+}
+
+export function providerLabel(id: ProviderId): string {
+  return providers[id].label;
+}
+
+export function providerNeedsBaseUrl(id: ProviderId): boolean {
+  return providers[id].needsBaseUrl;
+}
+
+export function createModel(
+  id: ProviderId,
+  apiKey: string,
+  baseURL: string | undefined,
+  modelId: string,
+): LanguageModel {
+  return providers[id].create(apiKey, baseURL, modelId);
+}

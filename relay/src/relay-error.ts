@@ -1,0 +1,17 @@
+// A failure the relay answers itself: an HTTP status and a short text that the app shows inside
+// "I couldn't reach my brain just now (…)", so it is written for a child's parent.
+export class RelayError extends Error {
+  constructor(
+    readonly status: number,
+    message: string,
+    readonly headers: Record<string, string> = {},
+  ) {
+    super(message);
+  }
+}
+
+export function errorResponse(error: RelayError, headers?: Headers): Response {
+  const response = Response.json({ error: error.message }, { status: error.status, headers });
+  for (const [name, value] of Object.entries(error.headers)) response.headers.set(name, value);
+  return response;
+}

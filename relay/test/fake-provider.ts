@@ -1,0 +1,90 @@
+// A local stand-in for a provider's HTTP API on 127.0.0.1 (random port). Each test scripts the
+// next reply: a status, headers and body pieces written one by one so that the relay sees them
+// as separate network chunks. It records what it received and notices early hang-ups.
+import { createServer, type IncomingHttpHeaders } from "node:http";
+import type { AddressInfo } from "node:net";
+
+export interface FakeReply {
+  status?: number;
+  contentType?: string;
+  /** Written in order, each as its own chunk. */
+  pieces: string[];
+  /** Keep the response open after the last piece (until the client leaves or the server closes). */
+  hold?: boolean;
+}
+
+export interface ReceivedRequest {
+  path: string;
+  headers: IncomingHttpHeaders;
+  body: any;
+}
+
+export interface FakeProvider {
+  url: string;
+  received: ReceivedRequest[];
+  /** Resolves when a client disconnects before its reply was complete. */
+  hungUp: Promise<void>;
+  reply(next: FakeReply): void;
+  close(): Promise<void>;
+}
+
+export async function startFakeProvider(): Promise<FakeProvider> {
+  const received: ReceivedRequest[] = [];
+  let next: FakeReply = { status: 500, pieces: ["no reply scripted"] };
+  let noticeHangUp = () => {};
+  const hungUp = new Promise<void>((resolve) => (noticeHangUp = resolve));
+
+  const server = createServer(async (req, res) => {
+    let text = "";
+    for await (const chunk of req) text += chunk;
+    received.push({ path: req.url ?? "", headers: req.headers, body: text ? JSON.parse(text) : undefined });
+    const reply = next;
+    let finished = false;
+    res.on("close", () => {
+      if (!finished) noticeHangUp();
+    });
+    res.writeHead(reply.status ?? 200, { "content-type": reply.contentType ?? "text/event-stream" });
+    res.flushHeaders();
+    for (const piece of reply.pieces) {
+      if (res.destroyed) return;
+      res.write(piece);
+      await new Promise((resolve) => setTimeout(resolve, 2));
+    }
+    if (reply.hold) return;
+    finished = true;
+    res.end();
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address() as AddressInfo;
+  return {
+    url: `http://127.0.0.1:${port}`,
+    received,
+    hungUp,
+    reply: (reply) => (next = reply),
+    close: () =>
+      new Promise<void>((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}
+
+/** Anthropic Messages stream: `event:` lines naming each data object's type. */
+export function anthropicEvents(events: object[]): string[] {
+  return events.map((event) => `event: ${(event as { type: string }).type}\ndata: ${JSON.stringify(event)}\n\n`);
+}
+
+/** OpenAI Chat Completions stream (also Groq, DeepSeek, xAI and local model servers). */
+export function openaiEvents(chunks: object[]): string[] {
+  return [...chunks.map((chunk) => `data: ${JSON.stringify(chunk)}\n\n`), "data: [DONE]\n\n"];
+}
+
+/** Gemini streamGenerateContent with alt=sse. */
+export function googleEvents(chunks: object[]): string[] {
+  return chunks.map((chunk) => `data: ${JSON.stringify(chunk)}\r\n\r\n`);
+}
+
+/** Splits every piece in two, so lines and JSON objects also arrive cut in the middle. */
+export function splitPieces(pieces: string[]): string[] {
+  return pieces.flatMap((piece) => [piece.slice(0, piece.length >> 1), piece.slice(piece.length >> 1)]);
+}

@@ -1,0 +1,79 @@
+// Shared test pieces: a relay configuration pointed at a fake provider, a small tool list in the
+// app's style, and a helper that posts a turn straight into the Web-standard handler.
+import type { Hono } from "hono";
+import type { RelayConfig } from "../src/config.ts";
+import type { ProviderId } from "../src/providers.ts";
+
+// Provider packages warn about settings a made-up test model can't know; keep the test log quiet.
+(globalThis as { AI_SDK_LOG_WARNINGS?: boolean }).AI_SDK_LOG_WARNINGS = false;
+
+export const tools = [
+  {
+    name: "setCode",
+    description: "Replace the code in the editor with a complete Arduino sketch.",
+    parameters: {
+      type: "object",
+      properties: { source: { type: "string", description: "the full .ino sketch" } },
+      required: ["source"],
+      additionalProperties: false,
+    },
+  },
+  {
+    name: "switchTab",
+    description: "Show the circuit or the code.",
+    parameters: {
+      type: "object",
+      properties: { tab: { type: "string", enum: ["circuit", "code"] } },
+      required: ["tab"],
+      additionalProperties: false,
+    },
+  },
+];
+
+export const conversation = {
+  system: "You are a friendly Arduino tutor.",
+  messages: [
+    { role: "user", content: "hi" },
+    { role: "assistant", content: "" },
+    { role: "user", content: "blink please" },
+  ],
+};
+
+/** Provider endpoints as the provider packages expect them, served by one fake at `url`. */
+export function fakeBaseUrls(url: string): Partial<Record<ProviderId, string>> {
+  return {
+    anthropic: `${url}/v1`,
+    openai: `${url}/v1`,
+    google: `${url}/v1beta`,
+    mistral: `${url}/v1`,
+    groq: `${url}/openai/v1`,
+    xai: `${url}/v1`,
+    deepseek: `${url}`,
+    "openai-compatible": `${url}/local/v1`,
+  };
+}
+
+export function testConfig(url: string, overrides: Partial<RelayConfig> = {}): RelayConfig {
+  return {
+    host: "127.0.0.1",
+    port: 0,
+    allowedOrigins: ["voltwise://app"],
+    builtIn: { provider: "anthropic", model: "claude-test", apiKey: "relay-key", allowedModels: ["claude-test"] },
+    baseUrls: fakeBaseUrls(url),
+    maxBodyBytes: 64 * 1024,
+    timeLimitMs: 10_000,
+    rateLimit: { burst: 100, perMinute: 60 },
+    clientAddressHeader: null,
+    ...overrides,
+  };
+}
+
+export function postChat(app: Hono, body: unknown, headers: Record<string, string> = {}): Promise<Response> {
+  return app.request("/api/chat", {
+    method: "POST",
+    headers: { "content-type": "application/json", ...headers },
+    body: typeof body === "string" ? body : JSON.stringify(body),
+  }) as Promise<Response>;
+}
+
+export const learner = (provider: string, model = "test-model") => ({ provider, model, apiKey: "learner-key" });
