@@ -21,7 +21,8 @@ constexpr char32_t kWhiteSpace[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20
                                     0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF};
 
 bool isWhiteSpace(char32_t c) {
-  return (c >= 0x2000 && c <= 0x200A) || std::ranges::find(kWhiteSpace, c) != std::end(kWhiteSpace);
+  return (c >= 0x2000 && c <= 0x200A) ||
+         std::find(std::begin(kWhiteSpace), std::end(kWhiteSpace), c) != std::end(kWhiteSpace);
 }
 
 // Bytes in the UTF-8 sequence that `lead` starts; 0 for a byte that cannot start one.
