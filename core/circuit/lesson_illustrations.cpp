@@ -390,7 +390,7 @@ std::string fadeIllustration(const BoardProfile& board) {
              .railEnd = 404,
              .captionGap = 20},
             board);
-  // The PWM tag belongs to the board strip, so it follows the pin labels.
+  // The PWM tag is not part of the shared frame: it comes first after it.
   svg.text(
       {{"x", 392}, {"y", 46}, {"text-anchor", "middle"}, {"fill", "#a78bfa"}, {"font-size", 9}},
       "PWM");
