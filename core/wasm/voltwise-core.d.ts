@@ -10,6 +10,11 @@ export interface VoltwiseCore {
   pinLabel(pin: unknown, boardId: unknown): string | null;
   /** The longest fenced code block of a reply text, or null when it holds none with code in it. */
   extractCodeBlock(text: string): string | null;
+  /**
+   * JSON text of the board's lessons in their numbered order (the board found as boardById finds
+   * it): id, stars, title, intro, parts and code (each {en, zh}), circuit (SVG) and circuitModel.
+   */
+  lessonsForBoard(boardId: unknown): string;
 }
 
 declare function createVoltwiseCore(moduleOverrides?: object): Promise<VoltwiseCore>;
