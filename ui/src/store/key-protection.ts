@@ -1,0 +1,26 @@
+// The API key's form at rest. The key is a secret: the desktop app protects it with the operating
+// system's per-user data protection, installed at start-up with `setKeyProtector`. Until then, and
+// wherever nothing better exists, the key is kept as given.
+//
+// A protector must still reveal a key that was stored as plain text (settings saved before
+// protection existed keep working), and gives null for a stored form it cannot recover; the
+// settings then read as absent.
+export interface KeyProtector {
+  protect(key: string): Promise<string>;
+  reveal(stored: string): Promise<string | null>;
+}
+
+export const plainKeyProtector: KeyProtector = {
+  protect: async (key) => key,
+  reveal: async (stored) => stored,
+};
+
+let installed: KeyProtector = plainKeyProtector;
+
+export function setKeyProtector(protector: KeyProtector): void {
+  installed = protector;
+}
+
+export function keyProtector(): KeyProtector {
+  return installed;
+}

@@ -1,0 +1,3 @@
+export { en } from './en';
+export { type QuickAction, runHint, type UiStrings, uiStrings } from './ui-strings';
+export { zh } from './zh';

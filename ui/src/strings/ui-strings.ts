@@ -1,0 +1,177 @@
+// Every text the workspace shows or sends on the child's behalf, in English and Simplified Chinese.
+// The texts are written for children; emoji, arrows and the exact punctuation (the Chinese texts
+// mix ASCII and full-width marks on purpose) are part of them and must not be "tidied".
+import type { Lang } from '../core';
+import { en } from './en';
+import { zh } from './zh';
+
+/** One pill of the quick-action row: the label is shown, the prompt goes to the tutor. */
+export interface QuickAction {
+  icon: string;
+  label: string;
+  prompt: string;
+}
+
+/** One language's texts; both records have every key (a missing one does not compile). */
+export interface UiStrings {
+  /** Chat header sub-line before the board menu. */
+  sub: (name: string) => string;
+  /** Opening bubbles when a profile exists, three "ai" bubbles. */
+  welcome: (name: string, board: string) => readonly [string, string, string];
+  /** Opening bubbles without a profile, two "ai" bubbles. */
+  onboarding: readonly [string, string];
+  /** "system" bubble after the tutor saved the name and age. */
+  welcomeNamed: (name: string) => string;
+  /** Circuit tab, after "🔌 ". */
+  circuit: string;
+  /** Code tab, after "💻 ". */
+  code: string;
+  /** Copy button, after "📋 ", and its tooltip. */
+  copy: string;
+  /** Copy button for 1600 ms after a copy, after "✓ ". */
+  copied: string;
+  /** Save button, after "💾 ", and its tooltip. */
+  saveAs: string;
+  /** "system" bubble. */
+  copyFailed: string;
+  /** "system" bubble. */
+  saveFailed: string;
+  /** Run button. */
+  run: string;
+  /** Run button during a run. */
+  running: string;
+  /** Port menu with no ports, desktop host. */
+  portNone: string;
+  /** Port menu with no ports, web preview. */
+  portInsert: string;
+  /** Tooltip of the refresh button. */
+  refresh: string;
+  /** "system" bubble on Run in the web preview. */
+  webPreviewMsg: string;
+  /** "ai" bubble when a run starts. */
+  compiling: string;
+  /** "ai" bubble after a run succeeded. */
+  done: string;
+  /** "ai" bubble after a run failed. */
+  fail: string;
+  /** "ai" bubble naming the lesson. */
+  lessonMsg: (number: number, title: string, stars: string, intro: string) => string;
+  /** Placeholder of the chat input. */
+  inputPlaceholder: string;
+  /** Title of the settings dialog and tooltip of the settings button. */
+  setKey: string;
+  /** The thinking bubble. */
+  thinking: string;
+  /** Child bubble of the explain-error turn. */
+  whatWrong: string;
+  /** "ai" bubble when a tutor turn fails. */
+  aiError: (error: string) => string;
+  /** "ai" bubble when a tutor turn times out. */
+  aiTimeout: string;
+  /** First line of the numbered port list. */
+  portsHeader: string;
+  /** Mark behind the automatically chosen port. */
+  portAutoTag: string;
+  /** "ai" bubble after a port number was typed. */
+  portPicked: (label: string) => string;
+  /** "ai" bubble when exactly one port was found. */
+  portFound: (label: string) => string;
+  /** "ai" bubble when a refresh with reminder finds no port. */
+  noPorts: string;
+  /** Button under an "ai" bubble holding a code block. */
+  applyCode: string;
+  /** "system" bubble after `applyCode`. */
+  codeApplied: string;
+  /** Update banner text. */
+  updateAvailable: (version: string) => string;
+  /** Update banner button. */
+  updateNow: string;
+  /** Update banner button while updating. */
+  updating: string;
+  /** "ai" bubble when applying an update failed. */
+  updateFailed: (error: string) => string;
+  /** Confirmation bar for a run action. */
+  confirmRun: string;
+  /** Confirmation bar for a clearCode action. */
+  confirmClear: string;
+  /** Confirmation bar, yes button. */
+  confirmYes: string;
+  /** Confirmation bar, no button. */
+  confirmNo: string;
+  /** "system" bubble after the tutor cleared the code. */
+  codeCleared: string;
+  /** "ai" bubble when Run finds no port. */
+  noBoard: string;
+  /** "ai" bubble and console text after the run time limit. */
+  uiTimeout: string;
+  /** Run bar hint by elapsed time: from 0 s, 15 s, 30 s, 45 s. */
+  runHints: readonly [string, string, string, string];
+  /** Settings dialog label. */
+  setProvider: string;
+  /** Settings dialog label. */
+  setModel: string;
+  /** Settings dialog label. */
+  setApiKey: string;
+  /** Settings dialog hint. */
+  setHint: string;
+  /** Settings dialog save button. */
+  setSave: string;
+  /** Cancel button of both dialogs. */
+  setCancel: string;
+  /** "system" bubble after saving a key. */
+  setSaved: string;
+  /** "system" bubble after saving with an empty key. */
+  setCleared: string;
+  /** "system" bubble after the tutor changed the circuit. */
+  circuitUpdated: string;
+  /** "system" bubble when the tutor's circuit failed the check and is retried. */
+  circuitRetrying: string;
+  /** "system" bubble when the retries are used up. */
+  circuitBad: string;
+  /** "system" bubble when a manual update check starts. */
+  updateChecking: string;
+  /** "system" bubble when a manual update check failed. */
+  updateCheckFailed: (error: string) => string;
+  /** Settings dialog section label. */
+  updateSection: string;
+  /** Settings dialog button, after "🔄 ". */
+  checkUpdate: string;
+  /** View toggle. */
+  viewSchematic: string;
+  /** View toggle. */
+  viewBreadboard: string;
+  /** Load button in the circuit panel. */
+  load: string;
+  /** Load dialog title and load button tooltip. */
+  loadTitle: string;
+  /** Load dialog section label. */
+  loadBuiltins: string;
+  /** Load dialog section label. */
+  loadSaved: string;
+  /** Load dialog text when nothing is saved. */
+  loadNoneSaved: string;
+  /** "system" bubble after the tutor saved a course. */
+  courseSaved: (name: string) => string;
+  /** "system" bubble after a course was opened. */
+  courseLoaded: (name: string) => string;
+  /** "system" bubble when the tutor names a course that does not exist. */
+  courseMissing: string;
+  /** "system" bubble when a course fails the circuit check. */
+  courseBad: string;
+  /** Console text on Run in the web preview, two lines. */
+  webPreview: string;
+  /** The tutor's prompt of the explain-error turn: a first line, a blank line, the error text. */
+  explainErr: (error: string) => string;
+  /** "system" bubble after a manual update check found nothing; an empty version is left out. */
+  updateNone: (version: string) => string;
+  /** The quick-action row, in order. */
+  quickActions: readonly QuickAction[];
+}
+
+export const uiStrings: Readonly<Record<Lang, UiStrings>> = { en, zh };
+
+/** The run bar's hint after `elapsedSeconds`: a new one every 15 s, the last one from 45 s on. */
+export function runHint(strings: UiStrings, elapsedSeconds: number): string {
+  const index = Math.min(Math.floor(elapsedSeconds / 15), strings.runHints.length - 1);
+  return strings.runHints[Math.max(index, 0)]!;
+}
