@@ -54,10 +54,12 @@ export async function streamTurn(options: TurnOptions): Promise<Response> {
     onError: () => {},
   }).fullStream.getReader();
   const interpret = request.form === "tool" ? recordFor : textFor;
+  // Some transport failures reject the read instead of arriving as an error part.
+  const next = (): Promise<Step> => parts.read().then(interpret, (error: unknown) => ({ fail: error }));
 
   // Hold the response back until the answer has really started (or failed).
   let first: Step = null;
-  while (first === null) first = interpret(await parts.read());
+  while (first === null) first = await next();
   if (!("send" in first)) {
     settle();
     if ("fail" in first) throw describeFailure(first.fail, failure);
@@ -73,7 +75,7 @@ export async function streamTurn(options: TurnOptions): Promise<Response> {
     },
     async pull(controller) {
       for (;;) {
-        const step = interpret(await parts.read());
+        const step = await next();
         if (step === null) continue;
         if ("send" in step) return controller.enqueue(step.send);
         settle();
