@@ -72,7 +72,7 @@ export function createRelay(options: RelayOptions): Hono {
       if (!(error instanceof RelayError)) throw error;
       response = errorResponse(error);
     }
-    options.log?.(`POST /api/chat ${response.status} ${provider} ${Math.round(performance.now() - started)}ms`);
+    options.log?.(`POST /api/chat ${response.status} ${provider} first byte after ${Math.round(performance.now() - started)} ms`);
     return response;
   });
 
