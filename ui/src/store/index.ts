@@ -1,5 +1,10 @@
 export { circuitOverrideKey, storageKeys } from './keys';
-export { type KeyProtector, keyProtector, plainKeyProtector, setKeyProtector } from './key-protection';
+export {
+  type KeyProtector,
+  keyProtector,
+  plainKeyProtector,
+  setKeyProtector,
+} from './key-protection';
 export {
   clearAiSettings,
   deleteCourse,

@@ -74,7 +74,7 @@ export function clearAiSettings(): void {
   storage().removeItem(storageKeys.aiSettings);
 }
 
-/** The saved courses in stored order (the most recently written last); malformed ones are skipped. */
+/** The saved courses in stored order (the latest written last); malformed ones are skipped. */
 export function listCourses(): Course[] {
   const stored = readJson(storageKeys.courses);
   return Array.isArray(stored) ? stored.filter(isCourseRecord) : [];
@@ -91,10 +91,7 @@ export function upsertCourse(course: Course): void {
 }
 
 export function deleteCourse(id: string): void {
-  writeJson(
-    storageKeys.courses,
-    listCourses().filter((course) => course.id !== id),
-  );
+  writeJson(storageKeys.courses, listCourses().filter((course) => course.id !== id));
 }
 
 export function loadCircuitOverride(lessonId: string): CircuitModel | null {

@@ -55,7 +55,7 @@ export function isAiSettings(value: unknown): value is AiSettings {
   );
 }
 
-/** A lesson's stored circuit is taken when it claims the model's version; the rest is checked when it is drawn. */
+/** A lesson's stored circuit counts when it claims the model's version; drawing checks the rest. */
 export function isCircuitOverride(value: unknown): value is CircuitModel {
   return isJsonObject(value) && value.schemaVersion === 1;
 }
@@ -78,5 +78,5 @@ export function newCourseId(): string {
   bytes[6] = (bytes[6]! & 0x0f) | 0x40;
   bytes[8] = (bytes[8]! & 0x3f) | 0x80;
   const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+  return [hex.slice(0, 8), hex.slice(8, 12), hex.slice(12, 16), hex.slice(16, 20), hex.slice(20)].join('-');
 }
