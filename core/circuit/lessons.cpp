@@ -23,6 +23,7 @@ struct TranslatedLine {
 struct LessonTemplate {
   std::string_view id;
   std::string_view stars;
+  bool pwmLesson;  // the lesson about PWM, left out on a board without a usable PWM output
   TextPair title, intro, parts;
   std::span<const std::string_view> sketch;
   std::span<const TranslatedLine> sketchZh;
@@ -139,6 +140,7 @@ constexpr LessonTemplate kLessons[] = {
     {
         .id = "blink",
         .stars = "★",
+        .pwmLesson = false,
         .title = {"Make the light blink", "让灯闪烁"},
         .intro = {"First, make the tiny light on the board blink on and off. This is your very "
                   "first program — no wiring needed, just hit ▶ Run!",
@@ -151,6 +153,7 @@ constexpr LessonTemplate kLessons[] = {
     {
         .id = "button",
         .stars = "★★",
+        .pwmLesson = false,
         .title = {"A button switch", "按钮开关"},
         .intro = {"Wire up a real LED and a push button: press to turn the light on, release to "
                   "turn it off. ⟨labels.dIn⟩, ⟨labels.dOut⟩ and GND are all on the ⟨short⟩ board "
@@ -166,6 +169,7 @@ constexpr LessonTemplate kLessons[] = {
     {
         .id = "fade",
         .stars = "★★★",
+        .pwmLesson = true,
         .title = {"Breathing light", "呼吸灯"},
         .intro = {"Make the LED slowly glow brighter and dimmer, like it's breathing. Connect the "
                   "LED to ⟨labels.pwm⟩ (a PWM pin).",
@@ -179,6 +183,7 @@ constexpr LessonTemplate kLessons[] = {
     {
         .id = "nightlight",
         .stars = "★★★★",
+        .pwmLesson = false,
         .title = {"Automatic night light", "自动小夜灯"},
         .intro =
             {"Use a light sensor so the LED gets brighter in the dark and dimmer in the light — "
@@ -265,7 +270,7 @@ Json textJson(const LocalizedText& text) {
 std::vector<Lesson> lessonsForBoard(const BoardProfile& board) {
   std::vector<Lesson> lessons;
   for (const LessonTemplate& lesson : kLessons) {
-    if (lesson.id == "fade" && !board.hasPwm()) continue;
+    if (lesson.pwmLesson && !board.hasPwm()) continue;
     lessons.push_back({
         .id = std::string(lesson.id),
         .stars = std::string(lesson.stars),
@@ -289,7 +294,7 @@ Json lessonJson(const Lesson& lesson) {
   out["parts"] = textJson(lesson.parts);
   out["code"] = textJson(lesson.code);
   out["circuit"] = lesson.circuit;
-  out["circuitModel"] = *lesson.circuitModel;
+  out["circuitModel"] = lesson.circuitModel ? *lesson.circuitModel : Json();
   return out;
 }
 

@@ -19,8 +19,8 @@ struct Lesson {
   std::string id;
   std::string stars;
   LocalizedText title, intro, parts, code;
-  std::string circuit;               // SVG text of the illustration for the board
-  const CircuitModel* circuitModel;  // shared by every board and every build of the list
+  std::string circuit;                         // SVG text of the illustration for the board
+  const CircuitModel* circuitModel = nullptr;  // shared by every board and every build of the list
 };
 
 // The circuit of lesson "blink", "button", "fade" or "nightlight": built once and never changed,

@@ -1,14 +1,19 @@
 #include "circuit/lessons.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace voltwise {
 namespace {
 
-using ::testing::HasSubstr;
+using Texts = std::vector<std::string>;
+
+::testing::AssertionResult contains(const std::string& text, std::string_view part) {
+  if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << part << "\" is not in\n" << text;
+}
 
 const Lesson& lessonOn(const char* boardId, std::string_view lessonId) {
   static const std::vector<Lesson> mega = lessonsForBoard(boardById("mega"));
@@ -27,17 +32,16 @@ std::vector<std::string> idsOf(const std::vector<Lesson>& lessons) {
 TEST(LessonsForBoard, FourLessonsInOrderOnBothBoards) {
   for (const char* board : {"mega", "esp32"}) {
     std::vector<Lesson> lessons = lessonsForBoard(boardById(board));
-    EXPECT_THAT(idsOf(lessons), ::testing::ElementsAre("blink", "button", "fade", "nightlight"));
+    EXPECT_EQ(idsOf(lessons), (Texts{"blink", "button", "fade", "nightlight"}));
     std::vector<std::string> stars, titles;
     for (const Lesson& lesson : lessons) {
       stars.push_back(lesson.stars);
       titles.push_back(lesson.title.en + " / " + lesson.title.zh);
     }
-    EXPECT_THAT(stars, ::testing::ElementsAre("\u2605", "\u2605\u2605", "\u2605\u2605\u2605",
-                                              "\u2605\u2605\u2605\u2605"));
-    EXPECT_THAT(titles, ::testing::ElementsAre(
-                            "Make the light blink / 让灯闪烁", "A button switch / 按钮开关",
-                            "Breathing light / 呼吸灯", "Automatic night light / 自动小夜灯"));
+    EXPECT_EQ(stars,
+              (Texts{"\u2605", "\u2605\u2605", "\u2605\u2605\u2605", "\u2605\u2605\u2605\u2605"}));
+    EXPECT_EQ(titles, (Texts{"Make the light blink / 让灯闪烁", "A button switch / 按钮开关",
+                             "Breathing light / 呼吸灯", "Automatic night light / 自动小夜灯"}));
   }
 }
 
@@ -55,8 +59,7 @@ TEST(LessonsForBoard, FadeOnlyWhenPwmIsNotSwitchedOff) {
     std::vector<Lesson> lessons = lessonsForBoard(board);
     EXPECT_EQ(idsOf(lessons), c.ids);
     // The night light keeps its own sketch heading even when it is the third lesson.
-    EXPECT_THAT(lessons.back().code.en,
-                ::testing::StartsWith("// Lesson 4: Automatic night light\n"));
+    EXPECT_TRUE(lessons.back().code.en.starts_with("// Lesson 4: Automatic night light\n"));
   }
 }
 
@@ -282,14 +285,13 @@ TEST(LessonTexts, BoardValuesFilledIn) {
 // The look-alikes an editor or a translation tool slips in are caught by their bytes.
 TEST(LessonTexts, PunctuationBytes) {
   const Lesson& blink = lessonOn("mega", "blink");
-  EXPECT_THAT(blink.intro.en, HasSubstr("program \xE2\x80\x94 no wiring"));  // U+2014
-  EXPECT_THAT(blink.intro.en, HasSubstr("hit \xE2\x96\xB6 Run!"));           // U+25B6
-  EXPECT_THAT(
-      lessonOn("mega", "button").parts.en,
-      HasSubstr("breadboard \xC2\xB7 LED \xC2\xB7 220\xCE\xA9 resistor"));  // U+00B7, U+03A9
+  EXPECT_TRUE(contains(blink.intro.en, "program \xE2\x80\x94 no wiring"));  // U+2014
+  EXPECT_TRUE(contains(blink.intro.en, "hit \xE2\x96\xB6 Run!"));           // U+25B6
+  EXPECT_TRUE(contains(lessonOn("mega", "button").parts.en,
+                       "breadboard \xC2\xB7 LED \xC2\xB7 220\xCE\xA9 resistor"));  // U+00B7, U+03A9
   EXPECT_EQ(lessonOn("mega", "nightlight").stars,
             "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85");
-  EXPECT_THAT(blink.intro.zh, HasSubstr("\xE7\xA8\x8B\xE5\xBA\x8F,"));  // ASCII comma after 程序
+  EXPECT_TRUE(contains(blink.intro.zh, "\xE7\xA8\x8B\xE5\xBA\x8F,"));  // ASCII comma after 程序
 
   // Chinese texts use ASCII :,!() and only 、 and 。 as full-width punctuation.
   const char* fullWidth[] = {"\xEF\xBC\x9A", "\xEF\xBC\x8C", "\xEF\xBC\x81",
@@ -297,8 +299,7 @@ TEST(LessonTexts, PunctuationBytes) {
   for (const char* board : {"mega", "esp32"})
     for (const Lesson& lesson : lessonsForBoard(boardById(board)))
       for (const LocalizedText* text : {&lesson.title, &lesson.intro, &lesson.parts, &lesson.code})
-        for (const char* mark : fullWidth)
-          EXPECT_THAT(text->zh, ::testing::Not(HasSubstr(mark))) << lesson.id;
+        for (const char* mark : fullWidth) EXPECT_FALSE(contains(text->zh, mark)) << lesson.id;
 }
 
 TEST(LessonIllustrations, BlinkOnTheMega) {
@@ -411,12 +412,11 @@ TEST(LessonIllustrations, KeyElements) {
        R"svg(<text x="414" y="330" text-anchor="end" fill="#94a3b8" font-size="10">GND rail)svg"},
   };
   for (const Case& c : cases)
-    EXPECT_THAT(lessonOn(c.board, c.lesson).circuit, HasSubstr(c.element))
+    EXPECT_TRUE(contains(lessonOn(c.board, c.lesson).circuit, c.element))
         << c.board << " " << c.lesson;
 
   // Lesson 4's strip has no USB socket.
-  EXPECT_THAT(lessonOn("mega", "nightlight").circuit,
-              ::testing::Not(HasSubstr(R"(width="24" height="16")")));
+  EXPECT_FALSE(contains(lessonOn("mega", "nightlight").circuit, R"(width="24" height="16")"));
 }
 
 TEST(LessonIllustrations, BoardTextsAreEscaped) {
@@ -425,11 +425,11 @@ TEST(LessonIllustrations, BoardTextsAreEscaped) {
   board.labels.led = "<13>";
   board.labels.dIn = "A&B";
   std::vector<Lesson> lessons = lessonsForBoard(board);
-  EXPECT_THAT(lessons[0].circuit, HasSubstr(">R&amp;D &lt;BOARD&gt;</text>"));
-  EXPECT_THAT(lessons[0].circuit, HasSubstr(">&lt;13&gt;</text>"));
-  EXPECT_THAT(lessons[1].circuit, HasSubstr(">A&amp;B</text>"));
+  EXPECT_TRUE(contains(lessons[0].circuit, ">R&amp;D &lt;BOARD&gt;</text>"));
+  EXPECT_TRUE(contains(lessons[0].circuit, ">&lt;13&gt;</text>"));
+  EXPECT_TRUE(contains(lessons[1].circuit, ">A&amp;B</text>"));
   // Sketches and lesson texts are not markup: they keep the board's text as it is.
-  EXPECT_THAT(lessons[0].code.en, HasSubstr("// R&D <board> has a built-in LED (<13>)."));
+  EXPECT_TRUE(contains(lessons[0].code.en, "// R&D <board> has a built-in LED (<13>)."));
 }
 
 TEST(LessonJson, KeysAndValues) {
@@ -437,8 +437,8 @@ TEST(LessonJson, KeysAndValues) {
   Json json = lessonJson(button);
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_THAT(keys, ::testing::ElementsAre("id", "stars", "title", "intro", "parts", "code",
-                                           "circuit", "circuitModel"));
+  EXPECT_EQ(keys,
+            (Texts{"id", "stars", "title", "intro", "parts", "code", "circuit", "circuitModel"}));
   EXPECT_EQ(json["title"].dump(), R"({"en":"A button switch","zh":"按钮开关"})");
   EXPECT_EQ(json["code"]["zh"], button.code.zh);
   EXPECT_EQ(json["circuit"], button.circuit);
