@@ -1,3 +1,7 @@
+// Elements are written in the order the artwork is described, each with its attributes in that
+// order. Choices of our own where the artwork leaves them open: part texts (values, captions, the
+// "LED" and "+" marks) carry font-size before fill, and the LDR caption looks like the other part
+// captions (font-size 9, #7a6c4f).
 #include "circuit/lesson_illustrations.h"
 
 #include <initializer_list>
@@ -444,6 +448,7 @@ std::string nightlightIllustration(const BoardProfile& board) {
                      {"stroke-width", "1.4"}});
   svg.text({{"x", 100}, {"y", 162}, {"font-size", 9}, {"fill", kPartText}}, "LDR");
   lead(svg, 80, 179, 194);
+  // The junction dot comes before the sensing wire that starts on it, as the artwork lists them.
   svg.empty("circle", {{"cx", 80}, {"cy", 196}, {"r", "3.5"}, {"fill", kGreen}});
   svg.empty("path", {{"d", "M80,196 L150,196 L150,60"},
                      {"fill", "none"},
