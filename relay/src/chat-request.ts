@@ -1,7 +1,7 @@
 // Reads the body of POST /api/chat: the tool form (system, messages, tools) or the plain form
 // (system, messages, stream: true), each optionally with the learner's provider, model and apiKey.
 // Anything else is refused with a RelayError before a provider is contacted.
-import type { JSONSchema7 } from "ai";
+import type { JSONSchema7 } from "@ai-sdk/provider";
 import { RelayError } from "./relay-error.ts";
 
 export interface ChatMessage {

@@ -2,9 +2,6 @@
 import { ConfigError, configFromEnv } from "./config.ts";
 import { startRelay } from "./server.ts";
 
-// The provider packages print warnings (e.g. a setting a model ignores); keep the log to our lines.
-(globalThis as { AI_SDK_LOG_WARNINGS?: boolean }).AI_SDK_LOG_WARNINGS = false;
-
 try {
   const config = configFromEnv(process.env);
   const relay = await startRelay({ config, log: (line) => console.log(line) });

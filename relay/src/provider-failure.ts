@@ -1,7 +1,7 @@
 // Turns whatever a provider package reports as a failure into a RelayError with a text a parent
 // can act on. The provider's own words are kept only where they explain a refused request;
 // response bodies are otherwise never passed on or logged.
-import { APICallError } from "ai";
+import { APICallError } from "@ai-sdk/provider";
 import { RelayError } from "./relay-error.ts";
 
 export interface FailureContext {

@@ -8,7 +8,7 @@ import { createMistral } from "@ai-sdk/mistral";
 import { createOpenAI } from "@ai-sdk/openai";
 import { createOpenAICompatible } from "@ai-sdk/openai-compatible";
 import { createXai } from "@ai-sdk/xai";
-import type { LanguageModel } from "ai";
+import type { LanguageModelV3 } from "@ai-sdk/provider";
 
 export const providerIds = [
   "anthropic",
@@ -27,7 +27,7 @@ interface ProviderEntry {
   label: string;
   /** The local model server has no public endpoint, so it exists only once a base URL is set. */
   needsBaseUrl: boolean;
-  create(apiKey: string, baseURL: string | undefined, modelId: string): LanguageModel;
+  create(apiKey: string, baseURL: string | undefined, modelId: string): LanguageModelV3;
 }
 
 // The key is always passed explicitly so that a provider package never falls back to a key it
@@ -93,6 +93,6 @@ export function createModel(
   apiKey: string,
   baseURL: string | undefined,
   modelId: string,
-): LanguageModel {
+): LanguageModelV3 {
   return providers[id].create(apiKey, baseURL, modelId);
 }

@@ -2,14 +2,23 @@
 // NDJSON records ({"t":"text"|"tool"|"error"}, each ending with "\n") for the tool form, plain
 // UTF-8 text for the plain form. A failure before the first piece of the answer becomes an error
 // response instead, so the app can show the provider's problem with the right status.
-import { jsonSchema, streamText, tool, type LanguageModel, type ModelMessage, type TextStreamPart, type ToolSet } from "ai";
+//
+// It talks to the provider packages' own streaming interface (`doStream`) rather than through
+// the higher-level `streamText`: the relay needs no steps, tool execution or result recording,
+// and skipping them roughly halves the work per turn.
+import type {
+  LanguageModelV3,
+  LanguageModelV3FunctionTool,
+  LanguageModelV3Prompt,
+  LanguageModelV3StreamPart,
+} from "@ai-sdk/provider";
 import type { ChatMessage, ChatRequest, ToolSpec } from "./chat-request.ts";
 import { describeFailure, describeMidStreamFailure, type FailureContext } from "./provider-failure.ts";
 import { RelayError } from "./relay-error.ts";
 
 export interface TurnOptions {
   request: ChatRequest;
-  model: LanguageModel;
+  model: LanguageModelV3;
   failure: FailureContext;
   timeLimitMs: number;
   /** Aborts when the client goes away; the upstream request is aborted with it. */
@@ -24,9 +33,8 @@ export const contentTypes = {
 const tooSlow = "the AI took too long to answer";
 const encoder = new TextEncoder();
 
-type Part = TextStreamPart<ToolSet>;
 /** What one stream part means for the client: bytes to send, the end, or nothing. */
-type Step = { send: Uint8Array } | { end: "done" | "aborted" } | { fail: unknown } | null;
+type Step = { send: Uint8Array } | { end: true } | { fail: unknown } | null;
 
 export async function streamTurn(options: TurnOptions): Promise<Response> {
   const { request, failure } = options;
@@ -42,30 +50,40 @@ export async function streamTurn(options: TurnOptions): Promise<Response> {
     clearTimeout(timer);
     options.clientSignal.removeEventListener("abort", onClientGone);
   };
+  const failed = (error: unknown): RelayError => {
+    if (timedOut) return new RelayError(504, tooSlow);
+    if (upstream.signal.aborted) return new RelayError(499, "the request was cancelled");
+    return describeFailure(error, failure);
+  };
 
-  const parts = streamText({
-    model: options.model,
-    system: request.system,
-    messages: toModelMessages(request.messages),
-    tools: request.form === "tool" ? toToolSet(request.tools) : undefined,
-    maxRetries: 0,
-    abortSignal: upstream.signal,
-    // The default handler prints the whole error, request body (prompts) included.
-    onError: () => {},
-  }).fullStream.getReader();
+  let parts: ReadableStreamDefaultReader<LanguageModelV3StreamPart>;
+  try {
+    const { stream } = await options.model.doStream({
+      prompt: toPrompt(request.system, request.messages),
+      tools: request.form === "tool" ? request.tools.map(toFunctionTool) : undefined,
+      abortSignal: upstream.signal,
+    });
+    parts = stream.getReader();
+  } catch (error) {
+    settle();
+    throw failed(error);
+  }
   const interpret = request.form === "tool" ? recordFor : textFor;
   // Some transport failures reject the read instead of arriving as an error part.
-  const next = (): Promise<Step> => parts.read().then(interpret, (error: unknown) => ({ fail: error }));
+  const next = (): Promise<Step> =>
+    parts.read().then(
+      (read) => (read.done ? { end: true } : interpret(read.value)),
+      (error: unknown) => ({ fail: error }),
+    );
 
   // Hold the response back until the answer has really started (or failed).
   let first: Step = null;
   while (first === null) first = await next();
-  if (!("send" in first)) {
+  if ("fail" in first) {
     settle();
-    if ("fail" in first) throw describeFailure(first.fail, failure);
-    if (timedOut) throw new RelayError(504, tooSlow);
-    if (first.end === "aborted") throw new RelayError(499, "the request was cancelled");
+    throw failed(first.fail);
   }
+  if ("end" in first) settle();
 
   const opening = first;
   const body = new ReadableStream<Uint8Array>({
@@ -79,8 +97,8 @@ export async function streamTurn(options: TurnOptions): Promise<Response> {
         if (step === null) continue;
         if ("send" in step) return controller.enqueue(step.send);
         settle();
-        if ("end" in step && !(step.end === "aborted" && timedOut)) return controller.close();
-        const message = timedOut ? tooSlow : describeMidStreamFailure("fail" in step ? step.fail : undefined, failure);
+        if ("end" in step) return controller.close();
+        const message = timedOut ? tooSlow : describeMidStreamFailure(step.fail, failure);
         if (request.form === "plain") {
           // Plain text has no error record: break the stream so the reply can't pass as complete.
           return controller.error(new Error(message));
@@ -93,56 +111,52 @@ export async function streamTurn(options: TurnOptions): Promise<Response> {
       // The client hung up: stop the provider so no paid tokens stream into the void.
       settle();
       upstream.abort();
-      await parts.cancel();
+      await parts.cancel().catch(() => {});
     },
   });
   return new Response(body, { headers: { "content-type": contentTypes[request.form] } });
 }
 
-function recordFor(read: ReadableStreamReadResult<Part>): Step {
-  const common = endOf(read);
-  if (common !== undefined) return common;
-  const part = (read as ReadableStreamReadValueResult<Part>).value;
-  if (part.type === "text-delta") return part.text ? { send: record({ t: "text", v: part.text }) } : null;
-  // A call whose arguments the model garbled is dropped, as the app would drop it anyway.
-  if (part.type === "tool-call" && !part.invalid && isPlainObject(part.input)) {
-    return { send: record({ t: "tool", name: part.toolName, args: part.input }) };
+function recordFor(part: LanguageModelV3StreamPart): Step {
+  if (part.type === "text-delta") return part.delta ? { send: record({ t: "text", v: part.delta }) } : null;
+  if (part.type === "tool-call") {
+    // A call whose arguments the model garbled is dropped, as the app would drop it anyway.
+    const args = parseArguments(part.input);
+    return args ? { send: record({ t: "tool", name: part.toolName, args }) } : null;
   }
-  return null;
+  return part.type === "error" ? { fail: part.error } : null;
 }
 
-function textFor(read: ReadableStreamReadResult<Part>): Step {
-  const common = endOf(read);
-  if (common !== undefined) return common;
-  const part = (read as ReadableStreamReadValueResult<Part>).value;
-  return part.type === "text-delta" && part.text ? { send: encoder.encode(part.text) } : null;
+function textFor(part: LanguageModelV3StreamPart): Step {
+  if (part.type === "text-delta") return part.delta ? { send: encoder.encode(part.delta) } : null;
+  return part.type === "error" ? { fail: part.error } : null;
 }
 
-function endOf(read: ReadableStreamReadResult<Part>): Step | undefined {
-  if (read.done) return { end: "done" };
-  if (read.value.type === "error") return { fail: read.value.error };
-  if (read.value.type === "abort") return { end: "aborted" };
-  return undefined;
+function parseArguments(input: string): Record<string, unknown> | null {
+  if (input.trim() === "") return {};
+  try {
+    const value: unknown = JSON.parse(input);
+    return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+  } catch {
+    return null;
+  }
 }
 
 function record(value: object): Uint8Array {
   return encoder.encode(`${JSON.stringify(value)}\n`);
 }
 
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
+function toPrompt(system: string, messages: ChatMessage[]): LanguageModelV3Prompt {
+  const prompt: LanguageModelV3Prompt = system ? [{ role: "system", content: system }] : [];
+  for (const { role, content } of messages) {
+    // An assistant turn that was only tool calls arrives empty; providers refuse empty text blocks.
+    if (role === "assistant" && content.trim() === "") continue;
+    prompt.push({ role, content: [{ type: "text", text: content }] });
+  }
+  return prompt;
 }
 
-function toModelMessages(messages: ChatMessage[]): ModelMessage[] {
-  // An assistant turn that was only tool calls arrives empty; providers refuse empty text blocks.
-  return messages
-    .filter((message) => message.role === "user" || message.content.trim() !== "")
-    .map((message) => ({ role: message.role, content: message.content }));
-}
-
-function toToolSet(tools: ToolSpec[]): ToolSet {
-  // No execute function: the app applies the calls, the relay only reports them.
-  return Object.fromEntries(
-    tools.map((spec) => [spec.name, tool({ description: spec.description, inputSchema: jsonSchema(spec.parameters) })]),
-  );
+function toFunctionTool(spec: ToolSpec): LanguageModelV3FunctionTool {
+  // The schema goes to the provider package as it came; the app applies the calls itself.
+  return { type: "function", name: spec.name, description: spec.description, inputSchema: spec.parameters };
 }

@@ -4,9 +4,6 @@ import type { Hono } from "hono";
 import type { RelayConfig } from "../src/config.ts";
 import type { ProviderId } from "../src/providers.ts";
 
-// Provider packages warn about settings a made-up test model can't know; keep the test log quiet.
-(globalThis as { AI_SDK_LOG_WARNINGS?: boolean }).AI_SDK_LOG_WARNINGS = false;
-
 export const tools = [
   {
     name: "setCode",
