@@ -51,6 +51,8 @@ namespace {
 // the walk must not exhaust the stack.
 constexpr int kMaxDepth = 64;
 
+constexpr std::uint64_t kMaxSafeInteger = std::uint64_t{1} << 53;
+
 std::string jsTextAt(const Json* value, int depth) {
   if (value == nullptr) return "undefined";
   switch (value->type()) {
@@ -60,10 +62,19 @@ std::string jsTextAt(const Json* value, int depth) {
       return value->get_ref<const std::string&>();
     case Json::value_t::boolean:
       return value->get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer:
-      return std::to_string(value->get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-      return std::to_string(value->get<std::uint64_t>());
+    // JavaScript reads every number as a double: beyond 2^53 integers lose digits there too.
+    case Json::value_t::number_integer: {
+      std::int64_t number = value->get<std::int64_t>();
+      if (number >= -static_cast<std::int64_t>(kMaxSafeInteger) &&
+          number <= static_cast<std::int64_t>(kMaxSafeInteger))
+        return std::to_string(number);
+      return jsNumber(static_cast<double>(number));
+    }
+    case Json::value_t::number_unsigned: {
+      std::uint64_t number = value->get<std::uint64_t>();
+      if (number <= kMaxSafeInteger) return std::to_string(number);
+      return jsNumber(static_cast<double>(number));
+    }
     case Json::value_t::number_float:
       return jsNumber(value->get<double>());
     case Json::value_t::array: {
@@ -88,6 +99,34 @@ std::string jsTextAt(const Json* value, int depth) {
 }  // namespace
 
 std::string jsText(const Json* value) { return jsTextAt(value, 0); }
+
+namespace {
+
+// Counts brackets outside strings; exact for any text that parses.
+bool nestsDeeperThan(std::string_view text, size_t limit) {
+  size_t depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      inString = escaped || c != '"';
+      escaped = !escaped && c == '\\';
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Json parseJsonText(std::string_view text) {
+  if (nestsDeeperThan(text, kMaxJsonDepth)) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, false);
+}
 
 const Json* member(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace voltwise {
 
@@ -17,6 +18,13 @@ std::string jsNumber(double value);
 // they are, booleans "true"/"false", arrays their items joined by "," and objects
 // "[object Object]".
 std::string jsText(const Json* value);
+
+// JSON text from outside (the page, the tutor, storage) as a value; a discarded value when the
+// text is not JSON or nests deeper than kMaxJsonDepth. Every JSON text entry point of the core
+// parses through here: copying a value recurses once per level of nesting (and an ordered_json
+// object copies its members whenever it grows), so unbounded nesting would overflow the stack.
+inline constexpr size_t kMaxJsonDepth = 256;
+Json parseJsonText(std::string_view text);
 
 // The member `key` of `object`, or nullptr when `object` is not a record or lacks the key.
 const Json* member(const Json& object, const char* key);
