@@ -8,6 +8,11 @@ export interface VoltwiseCore {
   boardById(id: unknown): string;
   /** The printed label of a board pin name, or null for a name outside the seven. */
   pinLabel(pin: unknown, boardId: unknown): string | null;
+  /**
+   * JSON text of the ValidationResult ({ok, errors (only when not ok), warnings}) of the circuit
+   * model given as JSON text; text that is not JSON counts as no model.
+   */
+  validateCircuit(json: string): string;
   /** The longest fenced code block of a reply text, or null when it holds none with code in it. */
   extractCodeBlock(text: string): string | null;
   /**

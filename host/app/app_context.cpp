@@ -1,0 +1,51 @@
+#include "app/app_context.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "app/app_config.h"
+
+namespace voltwise::host {
+
+std::string originOf(std::string_view url) {
+  const std::size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return {};
+  const std::size_t hostEnd = url.find_first_of("/?#", schemeEnd + 3);
+  const std::string_view origin = url.substr(0, hostEnd);
+  return origin.size() == schemeEnd + 3 ? std::string() : std::string(origin);
+}
+
+bool opensInsideApp(std::string_view url) {
+  const std::string origin = originOf(url);
+  return origin == config::pageOrigin || url.starts_with("about:") ||
+         (config::developmentBuild && origin == config::devServerUrl);
+}
+
+std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl, bool developmentBuild) {
+  std::string connect = "'self'";
+  for (const std::string_view url : {relayUrl, cloudUrl}) {
+    if (const std::string origin = originOf(url); !origin.empty()) connect += " " + origin;
+  }
+  if (developmentBuild) {
+    // The dev server's hot reload talks over a WebSocket on the same port.
+    connect += " " + std::string(config::devServerUrl) + " ws://127.0.0.1:1420";
+  }
+  // The core's WebAssembly module needs 'wasm-unsafe-eval'; the editor injects its own styles.
+  return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
+         "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+         "connect-src " + connect + "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
+}
+
+std::optional<AppContext> buildAppContext(std::span<const PageFile> page) {
+  if (std::ranges::find(page, config::startFile, &PageFile::path) == page.end()) return std::nullopt;
+  nlohmann::ordered_json info = {{"relayUrl", config::relayUrl}};
+  return AppContext{
+      page,
+      contentSecurityPolicy(config::relayUrl, config::cloudUrl, config::developmentBuild),
+      config::developmentBuild ? std::string(config::devServerUrl) + "/"
+                               : std::string(config::pageOrigin) + "/" + std::string(config::startFile),
+      "window.__voltwiseHost = Object.freeze(" + info.dump() + ");",
+  };
+}
+
+}  // namespace voltwise::host

@@ -1,0 +1,35 @@
+// What the host builds once at start-up, before any window exists: the page to serve, the
+// policy it is served under, where the window starts and what the page is told about its host.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/page/page_table.h"
+
+namespace voltwise::host {
+
+struct AppContext {
+  std::span<const PageFile> page;
+  std::string contentSecurityPolicy;
+  std::string startUrl;    // the compiled-in index.html, or the dev server in development builds
+  std::string hostScript;  // runs before the page's own scripts: `window.__voltwiseHost`
+};
+
+// Empty when the compiled-in page has no index.html (a broken build).
+std::optional<AppContext> buildAppContext(std::span<const PageFile> page);
+
+// Scripts only from the app itself; connections only to the app, the relay, the cloud service
+// (when configured) and, in development builds, the dev server.
+std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl, bool developmentBuild);
+
+// Whether the window may show this address itself: the app's own pages (and the dev server in
+// development builds). Anything else is a link to another site.
+bool opensInsideApp(std::string_view url);
+
+// "scheme://host[:port]" of an absolute URL; empty when it has none.
+std::string originOf(std::string_view url);
+
+}  // namespace voltwise::host

@@ -1,0 +1,57 @@
+#include "app/app_context.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_config.h"
+
+namespace voltwise::host {
+namespace {
+
+TEST(AppContext, OriginOfAUrl) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://127.0.0.1:8787", "http://127.0.0.1:8787"},
+      {"https://relay.example.org/api/chat?x=1", "https://relay.example.org"},
+      {"https://cloud.example.org#top", "https://cloud.example.org"},
+      {"voltwise://app/index.html", "voltwise://app"},
+      {"", ""},
+      {"not a url", ""},
+      {"https://", ""},
+  };
+  for (const auto& [url, origin] : cases) EXPECT_EQ(originOf(url), origin) << url;
+}
+
+TEST(AppContext, PolicyAllowsConnectionsOnlyToTheConfiguredOrigins) {
+  const std::string release = contentSecurityPolicy("https://relay.example.org/base", "", false);
+  EXPECT_NE(release.find("script-src 'self' 'wasm-unsafe-eval';"), std::string::npos);
+  EXPECT_NE(release.find("connect-src 'self' https://relay.example.org;"), std::string::npos);
+  EXPECT_EQ(release.find("1420"), std::string::npos);
+
+  const std::string withCloud = contentSecurityPolicy("https://relay.example.org", "https://db.example.org/", false);
+  EXPECT_NE(withCloud.find("connect-src 'self' https://relay.example.org https://db.example.org;"), std::string::npos);
+
+  const std::string development = contentSecurityPolicy("http://127.0.0.1:8787", "", true);
+  EXPECT_NE(development.find("connect-src 'self' http://127.0.0.1:8787 http://127.0.0.1:1420 ws://127.0.0.1:1420;"),
+            std::string::npos);
+}
+
+TEST(AppContext, NeedsAnIndexPage) {
+  const unsigned char bytes[] = {0};
+  const PageFile withIndex[] = {{"assets/a.js", bytes, 0}, {"index.html", bytes, 0}};
+  const PageFile withoutIndex[] = {{"assets/a.js", bytes, 0}};
+  const std::optional<AppContext> context = buildAppContext(withIndex);
+  ASSERT_TRUE(context.has_value());
+  EXPECT_EQ(context->hostScript,
+            "window.__voltwiseHost = Object.freeze({\"relayUrl\":\"" + std::string(config::relayUrl) + "\"});");
+  EXPECT_FALSE(buildAppContext(withoutIndex).has_value());
+}
+
+TEST(AppContext, WindowShowsOnlyTheAppItself) {
+  EXPECT_TRUE(opensInsideApp("voltwise://app/index.html"));
+  EXPECT_TRUE(opensInsideApp("about:blank"));
+  EXPECT_FALSE(opensInsideApp("https://example.org/"));
+  EXPECT_FALSE(opensInsideApp("voltwise://other/index.html"));
+  EXPECT_EQ(opensInsideApp("http://127.0.0.1:1420/"), config::developmentBuild);
+}
+
+}  // namespace
+}  // namespace voltwise::host

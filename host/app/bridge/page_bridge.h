@@ -1,0 +1,46 @@
+// The host side of the page's one message channel. The page sends `{id, name, args}` as JSON text;
+// every message with an id gets exactly one answer `{id, ok, value}` (value: the result, or the
+// failure text), unless the page has since been reloaded: answers for an earlier document are
+// dropped, so a reloaded page never receives a reply meant for a call it did not make.
+//
+// Names are a fixed table: the three commands go to the CommandWorker, the facilities to the
+// platform; every other name is refused.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/bridge/host_facilities.h"
+#include "commands/command_worker.h"
+
+namespace voltwise::host {
+
+class PageBridge {
+ public:
+  using Deliver = std::function<void(const std::string& replyJson)>;  // main thread
+  using PostToMainThread = void (*)(std::function<void()> task);      // callable from any thread
+
+  PageBridge(HostFacilities& facilities, CommandWorker& worker, PostToMainThread post, Deliver deliver);
+
+  // A message from the page (main thread).
+  void receive(std::string_view message);
+
+  // The web view started showing a new document: calls still running belong to the old one.
+  void documentChanged() { ++document_; }
+
+ private:
+  void answer(std::uint64_t document, const nlohmann::ordered_json& id, bool ok, nlohmann::ordered_json value);
+  void handleSaveDialog(std::uint64_t document, const nlohmann::ordered_json& id,
+                        const nlohmann::ordered_json& args);
+
+  HostFacilities& facilities_;
+  CommandWorker& worker_;
+  PostToMainThread post_;
+  Deliver deliver_;
+  std::uint64_t document_ = 0;
+};
+
+}  // namespace voltwise::host

@@ -1,0 +1,30 @@
+// What the shared start-up code needs from the operating system's window layer. Implemented once
+// per platform (linux/: GTK 3 + WebKitGTK 4.1); nothing here names a toolkit type.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace voltwise::host {
+
+struct AppContext;
+class CommandWorker;
+
+// Runs `work` on a new thread with a stack of `stackBytes` and waits for it to finish.
+// False when the thread cannot be created.
+bool runOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& work);
+
+// Reports a start-up failure and ends the process.
+[[noreturn]] void fatalError(std::string_view message);
+
+struct DesktopOptions {
+  // Test builds only: let WebKitWebDriver drive the window (the app was started with --automation).
+  bool automation = false;
+};
+
+// Registers the facilities and the page bridge, opens window `main` and runs the event loop until
+// the window is closed. Returns the process's exit code.
+int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOptions& options);
+
+}  // namespace voltwise::host

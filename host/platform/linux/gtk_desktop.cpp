@@ -1,0 +1,173 @@
+// Window `main`: a GTK window holding one WebKit web view that shows the compiled-in page from
+// the `voltwise` scheme and talks to the host through the `voltwise` script message handler.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app_config.h"
+#include "app/app_context.h"
+#include "app/bridge/page_bridge.h"
+#include "app/page/page_server.h"
+#include "platform/desktop.h"
+#include "platform/linux/gtk_facilities.h"
+
+namespace voltwise::host {
+
+namespace {
+
+const std::string kScheme(config::pageScheme);
+
+void postToMainThread(std::function<void()> task) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void serveAppFile(WebKitURISchemeRequest* request, gpointer data) {
+  const AppContext& context = *static_cast<const AppContext*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  g_autofree char* decoded = g_uri_unescape_string(path != nullptr ? path : "", nullptr);
+  std::optional<PageResponse> response = servePageFile(context.page, decoded != nullptr ? decoded : "");
+  if (!response) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The page file %s cannot be read.", path);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* body = new std::string(std::move(response->body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer text) { delete static_cast<std::string*>(text); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  const std::string mimeType(response->contentType.substr(0, response->contentType.find(';')));
+  webkit_uri_scheme_response_set_content_type(reply, mimeType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", std::string(response->contentType).c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", context.contentSecurityPolicy.c_str());
+  webkit_uri_scheme_response_set_http_headers(reply, headers);
+  webkit_uri_scheme_request_finish_with_response(request, reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// Links to other sites open in the user's browser; the window itself only ever shows the app.
+gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && opensInsideApp(uri != nullptr ? uri : "")) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  if (uri != nullptr && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://"))) {
+    gtk_show_uri_on_window(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))), uri, GDK_CURRENT_TIME, nullptr);
+  }
+  return TRUE;
+}
+
+void onPageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  g_autofree char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  if (text != nullptr) static_cast<PageBridge*>(data)->receive(text);
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(data)->documentChanged();
+}
+
+WebKitWebView* handOverWebView(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(config::productName).c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(handOverWebView), view);
+}
+
+WebKitWebContext* createWebContext(const AppContext& context, bool automation) {
+  const std::string identifier(config::identifier);
+  g_autofree char* dataDir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+  g_autofree char* cacheDir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
+  WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_register_uri_scheme(web, kScheme.c_str(), serveAppFile, const_cast<AppContext*>(&context), nullptr);
+  // A secure, CORS-enabled scheme: module scripts load from it and the page is a secure context.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme.c_str());
+  webkit_web_context_set_automation_allowed(web, automation);
+  return web;
+}
+
+WebKitUserContentManager* createUserContent(const AppContext& context, PageBridge& bridge) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* hostScript =
+      webkit_user_script_new(context.hostScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, hostScript);
+  webkit_user_script_unref(hostScript);
+  g_signal_connect(content, "script-message-received::voltwise", G_CALLBACK(onPageMessage), &bridge);
+  webkit_user_content_manager_register_script_message_handler(content, "voltwise");
+  return content;
+}
+
+}  // namespace
+
+int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOptions& options) {
+  g_set_prgname("voltwise");
+  if (!gtk_init_check(nullptr, nullptr)) fatalError("cannot open the display");
+  g_set_application_name(std::string(config::productName).c_str());
+
+  GtkHostFacilities facilities;
+  WebKitWebView* view = nullptr;
+  PageBridge bridge(facilities, worker, postToMainThread, [&view](const std::string& reply) {
+    const std::string script = "window.__voltwiseReply && window.__voltwiseReply(" + reply + ");";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  });
+
+  WebKitWebContext* web = createWebContext(context, options.automation);
+  WebKitUserContentManager* content = createUserContent(context, bridge);
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", config::developmentBuild ? TRUE : FALSE, "javascript-can-access-clipboard", TRUE,
+      nullptr);
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                      "settings", settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                      nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  if (view == nullptr) fatalError("cannot create the web view");
+  if (options.automation) g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), view);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &bridge);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  const std::string label(config::windowLabel);
+  gtk_widget_set_name(window, label.c_str());
+  gtk_window_set_role(GTK_WINDOW(window), label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), std::string(config::windowTitle).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), config::initialWidth, config::initialHeight);
+  // The web view fills the window, so its minimum is the window's minimum inner size.
+  gtk_widget_set_size_request(GTK_WIDGET(view), config::minimumWidth, config::minimumHeight);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  facilities.setWindow(GTK_WINDOW(window));
+
+  webkit_web_view_load_uri(view, context.startUrl.c_str());
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  gtk_main();
+  g_object_unref(web);
+  return 0;
+}
+
+}  // namespace voltwise::host
