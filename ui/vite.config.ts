@@ -4,7 +4,7 @@ import { defineConfig } from 'vitest/config';
 
 // The core's WebAssembly module is built by CMake; the page build is told where it is.
 const coreModule = resolve(
-  __dirname,
+  import.meta.dirname,
   process.env.VOLTWISE_CORE_MODULE ?? '../build/wasm/voltwise-core.mjs',
 );
 
@@ -17,7 +17,7 @@ export default defineConfig({
     host: '127.0.0.1',
     port: 1420,
     strictPort: true,
-    fs: { allow: [__dirname, dirname(coreModule)] },
+    fs: { allow: [import.meta.dirname, dirname(coreModule)] },
   },
   preview: { host: '127.0.0.1', port: 1420, strictPort: true },
   build: {

@@ -1,3 +1,35 @@
+// Start-up: detect the desktop host, install the ports in their fixed order, then show the gate.
 import { render } from 'preact';
+import { AuthGate } from './accounts/AuthGate';
+import { loadCore } from './core';
+import { hostInfo } from './host/bridge';
+import { hostToolchain, setToolchainAdapter, webPreviewToolchain } from './ports/toolchain';
+import { setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
+import { LocalStorageAdapter, setStorageAdapter } from './store';
+import './styles/page.css';
+import { WorkspaceModel } from './workspace/model';
+import { Workspace } from './workspace/Workspace';
 
-render(<div>Voltwise</div>, document.getElementById('app')!);
+async function start(): Promise<void> {
+  const inHost = hostInfo() !== null;
+  setStorageAdapter(new LocalStorageAdapter());
+  setToolchainAdapter(inHost ? hostToolchain : webPreviewToolchain);
+  // The desktop updater arrives with the update flow; until then no update is ever offered.
+  setUpdaterAdapter(webPreviewUpdater);
+
+  const core = await loadCore();
+  let model: WorkspaceModel | undefined;
+  // The workspace is made when the gate first shows it, not before.
+  function LazyWorkspace() {
+    model ??= new WorkspaceModel(core);
+    return <Workspace model={model} />;
+  }
+  render(
+    <AuthGate>
+      <LazyWorkspace />
+    </AuthGate>,
+    document.getElementById('root')!,
+  );
+}
+
+void start();

@@ -1,0 +1,64 @@
+// Opens the built page in Debian's Chromium with chosen local storage, for the browser tests.
+import { type Browser, type BrowserContext, chromium, type Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect, inject } from 'vitest';
+
+let browser: Browser;
+const contexts: BrowserContext[] = [];
+const pageErrors: string[] = [];
+
+/** Starts one browser for the test file. */
+export function useBrowser(): void {
+  beforeAll(async () => {
+    browser = await chromium.launch({
+      executablePath: process.env.VOLTWISE_CHROMIUM ?? '/usr/bin/chromium',
+      headless: true,
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--no-first-run',
+      ],
+    });
+  });
+  afterEach(async () => {
+    await Promise.all(contexts.splice(0).map((context) => context.close()));
+    expect(pageErrors.splice(0)).toEqual([]);
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+}
+
+/**
+ * A fresh page (own storage) showing the workspace. `stored` seeds local storage before the page's
+ * scripts run on its first load; later reloads keep what the page wrote.
+ */
+export async function openWorkspace(stored: Record<string, string> = {}): Promise<Page> {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    permissions: ['clipboard-read', 'clipboard-write'],
+    acceptDownloads: true,
+  });
+  await context.addInitScript((values: Record<string, string>) => {
+    if (sessionStorage.getItem('e2e.seeded')) return;
+    sessionStorage.setItem('e2e.seeded', '1');
+    for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
+  }, stored);
+  const page = await context.newPage();
+  contexts.push(context);
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(inject('pageUrl'));
+  await page.locator('.app').waitFor();
+  return page;
+}
+
+/** The page's local storage value of `key`, or null. */
+export function storedItem(page: Page, key: string): Promise<string | null> {
+  return page.evaluate((k) => localStorage.getItem(k), key);
+}
+
+/** The texts of the chat bubbles, in order. */
+export function bubbleTexts(page: Page): Promise<string[]> {
+  return page.locator('.messages .msg').allInnerTexts();
+}

@@ -1,0 +1,94 @@
+import { describe, expect, it } from 'vitest';
+import { bubbleTexts, openWorkspace, storedItem, useBrowser } from './browser';
+import { savedCourse } from './fixtures';
+
+useBrowser();
+
+describe('the Load dialog', () => {
+  it('opens a lesson', async () => {
+    const page = await openWorkspace();
+    await page.locator('.load-btn').click();
+    expect(await page.locator('.load-item.active .load-item-name').innerText()).toBe('Make the light blink');
+    expect(await page.locator('.load-empty').innerText()).toBe(
+      "Nothing saved yet — make something cool and I'll save it for you! 🌟",
+    );
+    await page.locator('.load-item', { hasText: 'A button switch' }).click();
+    expect(await page.locator('.modal').count()).toBe(0);
+    expect(await page.locator('.panel-sub').innerText()).toBe('A button switch');
+    expect((await bubbleTexts(page)).at(-1)).toMatch(/^Lesson 2: “A button switch” ★★ — /);
+  });
+
+  it('opens a saved course and deletes the open one', async () => {
+    const other = savedCourse({ id: '7f0e6a3c-1b2d-4e5f-8a9b-0c1d2e3f4a5b', name: 'Other', boardId: 'mega' });
+    const page = await openWorkspace({ courses: JSON.stringify([savedCourse(), other]) });
+    await page.locator('.load-btn').click();
+    await page.locator('.load-item', { hasText: 'Green glow' }).click();
+    expect(await page.locator('.panel-sub').innerText()).toBe('Green glow');
+    expect(await page.locator('.board-sel').inputValue()).toBe('esp32');
+    expect(await storedItem(page, 'course.open')).toBe(savedCourse().id);
+
+    await page.locator('.load-btn').click();
+    await page.locator('.load-item', { hasText: 'Green glow' }).locator('.load-del').click();
+    expect(await page.locator('.load-item-name', { hasText: 'Green glow' }).count()).toBe(0);
+    expect(await page.locator('.load-item-name', { hasText: 'Other' }).count()).toBe(1);
+    await page.locator('.modal-btns button').click();
+    expect(await page.locator('.panel-sub').innerText()).toBe('Make the light blink');
+    expect(await page.locator('.parts').count()).toBe(1);
+    expect(await storedItem(page, 'course.open')).toBeNull();
+    expect(JSON.parse((await storedItem(page, 'courses'))!)).toEqual([other]);
+  });
+
+  it('keeps a broken course closed and says so', async () => {
+    const broken = savedCourse({ circuit: { schemaVersion: 1, parts: [{ id: 'x', kind: 'laser' }], nets: [] } });
+    const page = await openWorkspace({ courses: JSON.stringify([broken]) });
+    await page.locator('.load-btn').click();
+    await page.locator('.load-item', { hasText: 'Green glow' }).click();
+    expect(await page.locator('.modal').count()).toBe(0);
+    expect((await bubbleTexts(page)).at(-1)).toBe("Oops — that course looks broken, so I couldn't open it.");
+    expect(await page.locator('.panel-sub').innerText()).toBe('Make the light blink');
+  });
+});
+
+describe('the Settings dialog', () => {
+  it('opens on the first provider and stores a key, then clears it with an empty key', async () => {
+    const page = await openWorkspace();
+    await page.locator('.icon-btn').click();
+    const dialog = page.locator('.modal');
+    expect(await dialog.locator('select').inputValue()).toBe('anthropic');
+    expect(await dialog.locator('input[type=text]').inputValue()).toBe('claude-sonnet-4-6');
+    expect(await dialog.locator('input[type=password]').inputValue()).toBe('');
+    expect(await dialog.locator('.update-check').count()).toBe(0);
+
+    await dialog.locator('select').selectOption('openai');
+    expect(await dialog.locator('input[type=text]').inputValue()).toBe('gpt-4o');
+    await dialog.locator('input[type=password]').fill('  sk-test-123  ');
+    await dialog.locator('.btn-run').click();
+    expect(JSON.parse((await storedItem(page, 'ai.settings'))!)).toEqual({
+      provider: 'openai',
+      model: 'gpt-4o',
+      key: 'sk-test-123',
+    });
+    expect((await bubbleTexts(page)).at(-1)).toBe('✅ Saved — now using your own AI.');
+
+    await page.locator('.icon-btn').click();
+    expect(await dialog.locator('input[type=password]').inputValue()).toBe('sk-test-123');
+    await dialog.locator('input[type=password]').fill('   ');
+    await dialog.locator('.btn-run').click();
+    expect(await storedItem(page, 'ai.settings')).toBeNull();
+    expect((await bubbleTexts(page)).at(-1)).toBe('Switched back to the built-in AI.');
+  });
+
+  it('closes without a word on Cancel or a click on the backdrop', async () => {
+    const page = await openWorkspace();
+    const before = await bubbleTexts(page);
+    await page.locator('.icon-btn').click();
+    await page.locator('.modal-backdrop').click({ position: { x: 5, y: 5 } });
+    expect(await page.locator('.modal').count()).toBe(0);
+    await page.locator('.icon-btn').click();
+    await page.locator('.modal').click();
+    expect(await page.locator('.modal').count()).toBe(1);
+    await page.locator('.modal .btn-ghost', { hasText: 'Cancel' }).click();
+    expect(await page.locator('.modal').count()).toBe(0);
+    expect(await bubbleTexts(page)).toEqual(before);
+  });
+});

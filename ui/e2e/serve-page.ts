@@ -1,0 +1,45 @@
+// Vitest global set-up: serves the built page on a free loopback port for the browser tests.
+import { readFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { extname, join, normalize, resolve } from 'node:path';
+import type { TestProject } from 'vitest/node';
+
+const CONTENT_TYPES: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.wasm': 'application/wasm',
+  '.json': 'application/json',
+};
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    pageUrl: string;
+  }
+}
+
+export default async function servePage(project: TestProject) {
+  const root = resolve(process.env.VOLTWISE_PAGE_DIR ?? join(import.meta.dirname, '../../build/page'));
+  await readFile(join(root, 'index.html')).catch(() => {
+    throw new Error(`No built page in ${root}; build the voltwise_page target first.`);
+  });
+  const server = createServer(async (request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname));
+    const file = join(root, path === '/' ? 'index.html' : path);
+    if (!file.startsWith(root)) return void response.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      const type = CONTENT_TYPES[extname(file)] ?? 'application/octet-stream';
+      response.writeHead(200, { 'content-type': type }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address() as AddressInfo;
+  project.provide('pageUrl', `http://127.0.0.1:${port}/`);
+  return () => new Promise<void>((done) => server.close(() => done()));
+}

@@ -1,0 +1,73 @@
+// The page's door to the C++ core: loads the WebAssembly module once and turns its JSON text into
+// typed values. Boards and lessons are constants, so they are parsed once and the same objects are
+// handed out every time; the workspace relies on that to tell a lesson's own circuit by identity.
+import createVoltwiseCore, { type VoltwiseCore } from '@voltwise/core';
+import type { BoardProfile, CircuitModel, Lesson, ValidationResult } from './types';
+
+export type * from './types';
+
+export interface Core {
+  boardProfiles: readonly BoardProfile[];
+  /** The board with exactly this id; the first board for anything else. */
+  boardById(id: unknown): BoardProfile;
+  /** The board's lessons in their numbered order. */
+  lessonsForBoard(boardId: string): readonly Lesson[];
+  validateCircuit(model: unknown): ValidationResult;
+  /** The schematic SVG, or null when the model cannot be drawn. */
+  renderSchematic(model: CircuitModel, boardId: string): string | null;
+  /** The breadboard SVG, or null when the model cannot be drawn. */
+  renderBreadboard(model: CircuitModel, boardId: string): string | null;
+  /** The longest fenced code block of a reply, or null. */
+  extractCodeBlock(text: string): string | null;
+}
+
+function wrap(module: VoltwiseCore): Core {
+  const boardProfiles: BoardProfile[] = JSON.parse(module.boardProfiles());
+  const boardById = (id: unknown) => boardProfiles.find((b) => b.id === id) ?? boardProfiles[0]!;
+
+  // Lesson circuit models are shared by every board: one object per lesson id.
+  const circuitModels = new Map<string, CircuitModel>();
+  const lessonLists = new Map<string, readonly Lesson[]>();
+  const lessonsForBoard = (boardId: string): readonly Lesson[] => {
+    const board = boardById(boardId);
+    let lessons = lessonLists.get(board.id);
+    if (!lessons) {
+      const parsed: Lesson[] = JSON.parse(module.lessonsForBoard(board.id));
+      lessons = parsed.map((lesson) => {
+        let model = circuitModels.get(lesson.id);
+        if (!model) circuitModels.set(lesson.id, (model = lesson.circuitModel));
+        return Object.freeze({ ...lesson, circuitModel: model });
+      });
+      lessonLists.set(board.id, lessons);
+    }
+    return lessons;
+  };
+
+  return {
+    boardProfiles,
+    boardById,
+    lessonsForBoard,
+    validateCircuit: (model) => {
+      const result = JSON.parse(module.validateCircuit(JSON.stringify(model ?? null)));
+      return { ok: result.ok === true, errors: result.errors ?? [], warnings: result.warnings ?? [] };
+    },
+    renderSchematic: (model, boardId) => module.renderSchematic(JSON.stringify(model), boardId),
+    renderBreadboard: (model, boardId) => module.renderBreadboard(JSON.stringify(model), boardId),
+    extractCodeBlock: (text) => module.extractCodeBlock(text),
+  };
+}
+
+let loading: Promise<Core> | null = null;
+let loaded: Core | null = null;
+
+/** Loads the module on first call; later calls share the same instance. */
+export function loadCore(): Promise<Core> {
+  loading ??= createVoltwiseCore().then((module) => (loaded = wrap(module)));
+  return loading;
+}
+
+/** The loaded core; start-up awaits `loadCore` before anything renders. */
+export function core(): Core {
+  if (!loaded) throw new Error('The core module is not loaded yet. Await loadCore() at startup.');
+  return loaded;
+}

@@ -1,0 +1,10 @@
+// Exports the core module is gaining at the moment; removed once its own typings declare them.
+import '@voltwise/core';
+
+declare module '@voltwise/core' {
+  interface VoltwiseCore {
+    validateCircuit(json: string): string;
+    renderSchematic(json: string, boardId: unknown): string | null;
+    renderBreadboard(json: string, boardId: unknown): string | null;
+  }
+}

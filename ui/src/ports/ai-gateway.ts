@@ -1,0 +1,38 @@
+// AIGatewayPort: one streamed chat turn with the tutor's model, through the chat relay.
+import { portSlot } from './slot';
+
+export interface ChatMessage {
+  role: 'user' | 'assistant';
+  content: string;
+}
+
+export interface ToolSpec {
+  name: string;
+  description: string;
+  parameters: Record<string, unknown>;
+}
+
+export interface ChatRequest {
+  system: string;
+  messages: ChatMessage[];
+  tools?: ToolSpec[];
+}
+
+export interface ToolCall {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+export interface ChatResult {
+  text: string;
+  toolCalls: ToolCall[];
+}
+
+export interface AIGatewayPort {
+  /** `onProgress` receives the whole reply text received so far, never a piece. */
+  streamChat(request: ChatRequest, onProgress: (textSoFar: string) => void): Promise<ChatResult>;
+}
+
+const slot = portSlot<AIGatewayPort>('AIGatewayPort', 'setAIGateway');
+export const setAIGateway = slot.set;
+export const aiGateway = slot.get;

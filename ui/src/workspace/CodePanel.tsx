@@ -1,0 +1,65 @@
+import { hostInfo } from '../host/bridge';
+import { CodeEditor } from '../editor/CodeEditor';
+import { copyCode, saveSketch } from '../editor/sketch-file';
+import type { ScreenProps } from './use-model-state';
+
+export function CodePanel({ model, state }: ScreenProps) {
+  const s = model.strings;
+  const inHost = hostInfo() !== null;
+  return (
+    <section class="panel code">
+      <div class="panel-head">
+        <div class="panel-sub">{model.panelTitle}</div>
+        <div class="panel-head-tools">
+          <button type="button" class="load-btn" title={s.copy} onClick={() => void copyCode(model)}>
+            {state.copiedShown ? `✓ ${s.copied}` : `📋 ${s.copy}`}
+          </button>
+          <button type="button" class="load-btn" title={s.saveAs} onClick={() => void saveSketch(model)}>
+            {`💾 ${s.saveAs}`}
+          </button>
+        </div>
+      </div>
+      <div class="editor-wrap">
+        <CodeEditor value={state.code} onChange={(code) => model.set({ code })} />
+      </div>
+      <div class="toolbar">
+        <select
+          class="port-sel"
+          title="Port"
+          value={state.selectedPort}
+          onChange={(e) => model.set({ selectedPort: e.currentTarget.value })}
+        >
+          {state.ports.length === 0 ? (
+            <option value="">{inHost ? s.portNone : s.portInsert}</option>
+          ) : (
+            state.ports.map((port) => (
+              <option key={port.address} value={port.address}>
+                {port.label}
+              </option>
+            ))
+          )}
+        </select>
+        {inHost && (
+          <button
+            type="button"
+            class="btn-ghost"
+            title={s.refresh}
+            onClick={() => model.flows.refreshPorts(true)}
+          >
+            ↻
+          </button>
+        )}
+        <span class="fqbn">{model.board.fqbn}</span>
+        <button
+          type="button"
+          class="btn-run"
+          disabled={state.runInProgress || state.tutorBusy}
+          onClick={() => model.flows.runCurrentSketch()}
+        >
+          {state.runInProgress ? s.running : s.run}
+        </button>
+      </div>
+      {state.consoleText !== '' && <pre class="console">{state.consoleText}</pre>}
+    </section>
+  );
+}

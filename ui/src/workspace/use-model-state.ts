@@ -1,0 +1,18 @@
+import { useEffect, useState } from 'preact/hooks';
+import type { WorkspaceModel, WorkspaceState } from './model';
+
+/** The model's latest state; the calling component re-renders on every change. */
+export function useModelState(model: WorkspaceModel): WorkspaceState {
+  const [state, setState] = useState(model.state);
+  useEffect(() => {
+    setState(model.state);
+    return model.subscribe(() => setState(model.state));
+  }, [model]);
+  return state;
+}
+
+/** Props of every part of the screen: the model to act on and the state to draw. */
+export interface ScreenProps {
+  model: WorkspaceModel;
+  state: WorkspaceState;
+}
