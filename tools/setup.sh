@@ -14,7 +14,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev
   minisign libsecret-1-dev
   # end-to-end tests and looking at pictures
-  xvfb xauth webkit2gtk-driver chromium librsvg2-bin xdotool imagemagick
+  xvfb xauth webkit2gtk-driver chromium librsvg2-bin xdotool imagemagick fonts-noto-color-emoji
   # account service tests
   postgresql
 )
