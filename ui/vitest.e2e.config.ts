@@ -3,7 +3,7 @@ import { defineConfig } from 'vitest/config';
 // End-to-end tests drive the built page in Debian's Chromium; one browser at a time on a small machine.
 export default defineConfig({
   test: {
-    include: ['e2e/**/*.test.ts'],
+    include: process.env.VOLTWISE_SCREENSHOTS ? ['e2e/screenshots.ts'] : ['e2e/**/*.test.ts'],
     environment: 'node',
     globalSetup: ['e2e/serve-page.ts'],
     fileParallelism: false,
