@@ -1,0 +1,70 @@
+#include "commands/command_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "toolchain/testing/fake_arduino_cli.h"
+
+namespace voltwise::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing::CommandLine;
+using testing::readFile;
+
+class CommandWorkerTest : public testing::FakeArduinoCliTest {};
+
+Json runArgs(const std::string& code) {
+  return Json{{"code", code}, {"fqbn", "arduino:avr:mega"}, {"core", "arduino:avr"}};
+}
+
+TEST_F(CommandWorkerTest, RunsCommandsOneAtATimeInArrivalOrder) {
+  // The first compile is slow: if the second run started early, its compile would come first.
+  setScenario(R"({"commands":{"compile":{"stdout":"compiled\n","sleep":0.5}}})");
+  std::mutex mutex;
+  std::vector<std::string> answers;
+  std::promise<void> allDone;
+  const auto caller = std::this_thread::get_id();
+  {
+    CommandWorker worker;
+    auto record = [&](std::string tag) {
+      return [&, tag](CommandOutcome outcome) {
+        EXPECT_NE(std::this_thread::get_id(), caller);
+        std::lock_guard lock(mutex);
+        answers.push_back(tag + (outcome.ok ? " ok" : " failed"));
+        // The sketch file holds this run's code while its answer is delivered.
+        if (tag != "list") {
+          EXPECT_EQ(readFile(tempDir() / "voltwise_sketch/voltwise_sketch.ino"), tag);
+        }
+        if (answers.size() == 3) allDone.set_value();
+      };
+    };
+    worker.submit("run_sketch", runArgs("first"), record("first"));
+    worker.submit("run_sketch", runArgs("second"), record("second"));
+    worker.submit("list_ports", Json::object(), record("list"));
+    ASSERT_EQ(allDone.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"first ok", "second ok", "list ok"}));
+  std::vector<std::string> order;
+  for (const CommandLine& line : commandLines()) order.push_back(line[0] + " " + line[1]);
+  EXPECT_EQ(order, (std::vector<std::string>{"core list", "compile --fqbn", "core list",
+                                             "compile --fqbn", "board list"}));
+}
+
+TEST_F(CommandWorkerTest, ClosingDropsWaitingCommandsAfterTheCurrentOne) {
+  setScenario(R"({"commands":{"board list":{"stdout":"[]","sleep":0.5}}})");
+  std::atomic<int> answered = 0;
+  {
+    CommandWorker worker;
+    for (int i = 0; i < 5; ++i) {
+      worker.submit("list_ports", Json::object(), [&](CommandOutcome) { ++answered; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(answered, 1);
+}
+
+}  // namespace
+}  // namespace voltwise::host

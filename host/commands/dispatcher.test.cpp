@@ -1,0 +1,125 @@
+#include "commands/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include "toolchain/testing/fake_arduino_cli.h"
+
+namespace voltwise::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class DispatchCommand : public testing::FakeArduinoCliTest {};
+
+void expectFailure(const CommandOutcome& outcome, const std::string& text) {
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.value, Json(text));
+}
+
+TEST_F(DispatchCommand, UnknownCommand) {
+  expectFailure(dispatchCommand("flash_board", Json::object()), "Command flash_board not found");
+  expectFailure(dispatchCommand("", Json::object()), "Command  not found");
+}
+
+TEST_F(DispatchCommand, ArgumentDecodingFailures) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"run_sketch", R"({"code":"x","fqbn":"a:b:c"})",
+       "invalid args `core` for command `run_sketch`: command run_sketch missing required key "
+       "core"},
+      {"run_sketch", R"({"core":5})",
+       "invalid args `code` for command `run_sketch`: command run_sketch missing required key "
+       "code"},
+      {"run_sketch", R"({"code":"x","fqbn":7,"core":null})",
+       "invalid args `fqbn` for command `run_sketch`: invalid type: number `7`, expected a string"},
+      {"run_sketch", R"({"code":"x","fqbn":"a:b:c","core":null})",
+       "invalid args `core` for command `run_sketch`: invalid type: null, expected a string"},
+      {"run_sketch", R"({"code":"x","fqbn":"a:b:c","core":"a:b","coreIndexUrl":false})",
+       "invalid args `coreIndexUrl` for command `run_sketch`: invalid type: boolean `false`, "
+       "expected a string or null"},
+      {"run_sketch", R"({"code":"x","fqbn":"a:b:c","core":"a:b","port":["COM3"]})",
+       "invalid args `port` for command `run_sketch`: invalid type: array, expected a string or "
+       "null"},
+      {"run_sketch", R"(["x","a:b:c","a:b"])",
+       "invalid args `code` for command `run_sketch`: command run_sketch missing required key "
+       "code"},
+      {"save_text_file", R"({"content":"x"})",
+       "invalid args `path` for command `save_text_file`: command save_text_file missing required "
+       "key path"},
+      {"save_text_file", R"({"path":"/tmp/x","content":{"text":"x"}})",
+       "invalid args `content` for command `save_text_file`: invalid type: object, expected a "
+       "string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    expectFailure(dispatchCommand(c.command, Json::parse(c.args)), c.text);
+  }
+  EXPECT_TRUE(commandLines().empty()) << "a command body ran";
+}
+
+TEST_F(DispatchCommand, RunSketchTreatsAbsentAndNullOptionalsAlike) {
+  const char* compileOnly[] = {
+      R"({"code":"","fqbn":"arduino:avr:mega","core":"arduino:avr"})",
+      R"({"code":"","fqbn":"arduino:avr:mega","core":"arduino:avr","coreIndexUrl":null,"port":null})",
+      R"({"code":"","fqbn":"arduino:avr:mega","core":"arduino:avr","port":"","extra":1})",
+  };
+  for (const char* args : compileOnly) {
+    SCOPED_TRACE(args);
+    const CommandOutcome outcome = dispatchCommand("run_sketch", Json::parse(args));
+    ASSERT_TRUE(outcome.value.is_string());
+    EXPECT_TRUE(outcome.ok) << outcome.value.get<std::string>();
+    EXPECT_NE(outcome.value.get<std::string>().find("No port selected"), std::string::npos);
+  }
+  for (const auto& line : commandLines()) {
+    EXPECT_TRUE(line.front() == "core" || line.front() == "compile") << line.front();
+  }
+}
+
+TEST_F(DispatchCommand, RunSketchFailureIsPlainText) {
+  removeTool();
+  const CommandOutcome outcome = dispatchCommand(
+      "run_sketch", Json::parse(R"({"code":"","fqbn":"arduino:avr:mega","core":"arduino:avr"})"));
+  expectFailure(outcome, "arduino-cli not found: program not found");
+}
+
+TEST_F(DispatchCommand, ListPortsFromEachDocumentShape) {
+  struct Case {
+    const char* fixture;
+    const char* ports;
+  };
+  const Case cases[] = {
+      {"board-list-current.json",
+       R"([{"address":"/dev/ttyACM0","label":"Arduino Mega or Mega 2560 — /dev/ttyACM0",)"
+       R"("board":"Arduino Mega or Mega 2560","fqbn":"arduino:avr:mega"},)"
+       R"({"address":"/dev/ttyS0","label":"/dev/ttyS0","board":null,"fqbn":null}])"},
+      {"board-list-older.json",
+       R"([{"address":"/dev/ttyUSB1","label":"ESP32 Dev Module — /dev/ttyUSB1",)"
+       R"("board":"ESP32 Dev Module","fqbn":"esp32:esp32:esp32"},)"
+       R"({"address":"/dev/ttyUSB0","label":"/dev/ttyUSB0","board":null,"fqbn":null}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    setScenario(std::string(R"({"commands":{"board list":{"stdoutFile":"fixtures/)") + c.fixture +
+                R"(","exit":1}}})");
+    const CommandOutcome outcome = dispatchCommand("list_ports", Json{{"ignored", true}});
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.value.dump(), Json::parse(c.ports).dump());
+  }
+  EXPECT_EQ(commandLines().front(), (testing::CommandLine{"board", "list", "--format", "json"}));
+}
+
+TEST_F(DispatchCommand, ListPortsNeverFails) {
+  setScenario(R"({"commands":{"board list":{"stdout":"Error: not JSON","exit":2}}})");
+  EXPECT_EQ(dispatchCommand("list_ports", nullptr).value, Json::array());
+  removeTool();
+  const CommandOutcome outcome = dispatchCommand("list_ports", Json::object());
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.value, Json::array());
+}
+
+}  // namespace
+}  // namespace voltwise::host

@@ -1,0 +1,78 @@
+#include "toolchain/board_support.h"
+
+#include <gtest/gtest.h>
+
+#include "toolchain/testing/fake_arduino_cli.h"
+
+namespace voltwise::host {
+namespace {
+
+using testing::CommandLine;
+
+constexpr const char* kSetupLine =
+    "⏳ First-time setup: installing board support (esp32:esp32)… this can take a while (big "
+    "download).\n";
+constexpr const char* kIndexUrl = "https://example.org/package_esp32_index.json";
+
+class EnsureBoardSupport : public testing::FakeArduinoCliTest {};
+
+TEST_F(EnsureBoardSupport, InstalledPackageNeedsNothing) {
+  struct Case {
+    const char* name;
+    const char* core;
+    const char* installed;
+  };
+  const Case cases[] = {
+      {"listed", "esp32:esp32", R"(["arduino:avr","esp32:esp32"])"},
+      {"substring of another id counts", "esp32:esp", R"(["esp32:esp32"])"},
+      {"empty core always counts", "", "[]"},
+  };
+  for (const Case& c : cases) {
+    setScenario(std::string(R"({"installed":)") + c.installed + "}");
+    std::string log = "before\n";
+    ensure_board_support("arduino-cli", c.core, kIndexUrl, log);
+    EXPECT_EQ(log, "before\n") << c.name;
+  }
+  EXPECT_EQ(commandLines(), std::vector<CommandLine>(3, {"core", "list"}));
+}
+
+TEST_F(EnsureBoardSupport, MissingPackageWithIndexUrlConfiguresThenInstalls) {
+  setScenario(R"({"installed":["arduino:avr"],"commands":{
+      "core install":{"stdout":"ignored\n","stderr":"Installing esp32 ✓\n","exit":1},
+      "config init":{"exit":1}}})");
+  std::string log;
+  ensure_board_support("arduino-cli", "esp32:esp32", kIndexUrl, log);
+  EXPECT_EQ(log, std::string(kSetupLine) + "Installing esp32 ✓\n");
+  EXPECT_EQ(commandLines(),
+            (std::vector<CommandLine>{{"core", "list"},
+                                      {"config", "init"},
+                                      {"config", "add", "board_manager.additional_urls", kIndexUrl},
+                                      {"core", "update-index"},
+                                      {"core", "install", "esp32:esp32"}}));
+}
+
+TEST_F(EnsureBoardSupport, MissingPackageWithoutIndexUrlSkipsConfiguration) {
+  setScenario(R"({"installed":[]})");
+  std::string log;
+  ensure_board_support("arduino-cli", "esp32:esp32", std::nullopt, log);
+  EXPECT_EQ(commandLines(),
+            (std::vector<CommandLine>{
+                {"core", "list"}, {"core", "update-index"}, {"core", "install", "esp32:esp32"}}));
+}
+
+TEST_F(EnsureBoardSupport, CoreListOnStandardErrorDoesNotCount) {
+  setScenario(R"({"commands":{"core list":{"stderr":"esp32:esp32"}}})");
+  std::string log;
+  ensure_board_support("arduino-cli", "esp32:esp32", std::nullopt, log);
+  EXPECT_EQ(log.rfind(kSetupLine, 0), 0U) << log;
+}
+
+TEST_F(EnsureBoardSupport, MissingToolAppendsOnlyTheSetupLine) {
+  removeTool();
+  std::string log;
+  ensure_board_support("arduino-cli", "esp32:esp32", kIndexUrl, log);
+  EXPECT_EQ(log, kSetupLine);
+}
+
+}  // namespace
+}  // namespace voltwise::host

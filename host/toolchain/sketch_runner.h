@@ -1,0 +1,47 @@
+// Answers run_sketch: writes the child's code into the shared sketch folder, installs the board's
+// package on first use, compiles and, when a port is given, uploads. Each step adds short,
+// friendly lines to the RunLog between the tool's own output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace voltwise::host {
+
+struct RunRequest {
+  std::string code;
+  std::string fqbn;
+  std::string core;
+  std::optional<std::string> coreIndexUrl;
+  std::optional<std::string> port;  // absent or empty: compile only
+};
+
+inline constexpr std::uint32_t COMPILE_LIMIT_SECS = 180;
+inline constexpr std::uint32_t UPLOAD_LIMIT_SECS = 60;
+
+struct SketchOutcome {
+  bool ok;
+  std::string text;  // ok: the RunLog; otherwise the failure text
+};
+
+// "voltwise_sketch" in the system's temporary folder ($TMPDIR, else /tmp); shared by every run.
+std::string sketch_folder();
+
+class SketchRunner {
+ public:
+  struct Limits {
+    std::uint32_t compileSecs = COMPILE_LIMIT_SECS;
+    std::uint32_t uploadSecs = UPLOAD_LIMIT_SECS;
+  };
+
+  SketchRunner() = default;
+  explicit SketchRunner(Limits limits) : limits_(limits) {}
+
+  SketchOutcome run_sketch(const RunRequest& request) const;
+
+ private:
+  Limits limits_;
+};
+
+}  // namespace voltwise::host

@@ -1,0 +1,204 @@
+#include "toolchain/sketch_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "toolchain/testing/fake_arduino_cli.h"
+
+namespace voltwise::host {
+namespace {
+
+using testing::CommandLine;
+using testing::readFile;
+
+constexpr const char* kCompiling = "▶ Compiling…\n";
+constexpr const char* kCompiled = "✅ Compiled\n";
+constexpr const char* kCompileFailure = "\n❌ Compile failed — check the line above.";
+constexpr const char* kCompileTimeOut =
+    "\n⏱️ Compiling took too long and was stopped. Try ▶ Run again.";
+constexpr const char* kNoPort =
+    "\nℹ️ No port selected — compiled only, not uploaded.\n"
+    "Plug in the board, pick a port below, then ▶ Run to flash it.\n";
+constexpr const char* kUploading = "\n▶ Uploading to COM3 …\n";
+constexpr const char* kUploadTimeOut =
+    "\n⏱️ Upload got stuck and was stopped (the board didn't answer).\n"
+    "• Is the board plugged in with the USB cable?\n"
+    "• Is the right port selected (the ✓ one)?\n"
+    "• Close Arduino IDE / Serial Monitor if they're open.";
+constexpr const char* kUploadFailure =
+    "\n❌ Upload failed.\n"
+    "• Make sure the right port is selected (the one marked ✓ in the chat).\n"
+    "• Close other programs using the board (Arduino IDE / Serial Monitor) — only one can use the "
+    "port at a time.\n"
+    "• Check the USB cable and that the board is plugged in.";
+constexpr const char* kFlashed = "✅ Flashed to the board 🎉\n";
+
+// Tool output that must show in the log: text on both streams, in that order.
+constexpr const char* kCompilerSays =
+    R"({"stdout":"Sketch uses 924 bytes.\n","stderr":"warning: unused x\n")";
+constexpr const char* kUploaderSays = R"({"stdout":"Writing…\n","stderr":"avrdude done.\n")";
+const std::string kCompilerText = "Sketch uses 924 bytes.\nwarning: unused x\n";
+const std::string kUploaderText = "Writing…\navrdude done.\n";
+
+RunRequest request(std::optional<std::string> port) {
+  return {"void setup(){}\nvoid loop(){}\n", "arduino:avr:mega", "arduino:avr", std::nullopt,
+          std::move(port)};
+}
+
+class RunSketch : public testing::FakeArduinoCliTest {
+ protected:
+  std::filesystem::path folder() const { return tempDir() / "voltwise_sketch"; }
+
+  // The command lines after the board-support check, e.g. {"compile", "upload"}.
+  std::vector<std::string> toolSteps() const {
+    std::vector<std::string> steps;
+    for (const CommandLine& line : commandLines()) {
+      if (line != CommandLine{"core", "list"}) steps.push_back(line.front());
+    }
+    return steps;
+  }
+};
+
+TEST_F(RunSketch, OutcomeOfEachStep) {
+  struct Case {
+    const char* name;
+    std::string commands;  // the fake's answers to compile and upload
+    std::optional<std::string> port;
+    bool ok;
+    std::string text;
+    std::vector<std::string> steps;
+  };
+  const std::string compileOk = std::string(R"("compile":)") + kCompilerSays + "}";
+  const std::string uploadOk = std::string(R"("upload":)") + kUploaderSays + "}";
+  const std::string compileLog = kCompiling + kCompilerText;
+  const std::string uploadLog = compileLog + kCompiled + kUploading;
+  const Case cases[] = {
+      {"flashed",
+       compileOk + "," + uploadOk,
+       "COM3",
+       true,
+       uploadLog + kUploaderText + kFlashed,
+       {"compile", "upload"}},
+      {"no port", compileOk, std::nullopt, true, compileLog + kCompiled + kNoPort, {"compile"}},
+      {"empty port", compileOk, "", true, compileLog + kCompiled + kNoPort, {"compile"}},
+      {"compile fails, no upload even with a port",
+       std::string(R"("compile":)") + kCompilerSays + R"(,"exit":1})",
+       "COM3",
+       false,
+       compileLog + kCompileFailure,
+       {"compile"}},
+      {"compile runs past the limit",
+       std::string(R"("compile":)") + kCompilerSays + R"(,"sleep":30})",
+       "COM3",
+       false,
+       kCompiling + std::string(kCompileTimeOut),
+       {"compile"}},
+      {"upload fails",
+       compileOk + R"(,"upload":{"stderr":"not in sync\n","exit":1})",
+       "COM3",
+       false,
+       uploadLog + "not in sync\n" + kUploadFailure,
+       {"compile", "upload"}},
+      {"upload gets stuck",
+       compileOk + R"(,"upload":{"stdout":"Connecting…\n","sleep":30})",
+       "COM3",
+       false,
+       uploadLog + kUploadTimeOut,
+       {"compile", "upload"}},
+  };
+  const SketchRunner runner({.compileSecs = 1, .uploadSecs = 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setScenario(R"({"commands":{)" + c.commands + "}}");
+    std::filesystem::remove(tempDir() / "commands.log");
+    RunRequest r = request(c.port);
+    const SketchOutcome outcome = runner.run_sketch(r);
+    EXPECT_EQ(outcome.ok, c.ok);
+    EXPECT_EQ(outcome.text, c.text);
+    EXPECT_EQ(toolSteps(), c.steps);
+  }
+}
+
+TEST_F(RunSketch, PassesTheBoardAndTheSketchFolderToTheTool) {
+  RunRequest r = request("/dev/ttyACM0");
+  r.fqbn = "esp32:esp32:esp32";
+  r.core = "esp32:esp32";
+  r.code = "// 点亮 LED ✓\nvoid setup(){}\n";
+  setScenario(R"({"installed":["esp32:esp32"]})");
+  EXPECT_TRUE(SketchRunner().run_sketch(r).ok);
+  const std::string sketch = folder().string();
+  EXPECT_EQ(commandLines(),
+            (std::vector<CommandLine>{
+                {"core", "list"},
+                {"compile", "--fqbn", "esp32:esp32:esp32", sketch},
+                {"upload", "-p", "/dev/ttyACM0", "--fqbn", "esp32:esp32:esp32", sketch}}));
+  EXPECT_EQ(readFile(folder() / "voltwise_sketch.ino"), r.code);
+}
+
+TEST_F(RunSketch, FirstRunOfAPackageStartsWithTheSetupLine) {
+  setScenario(R"({"installed":[],"commands":{"core install":{"stderr":"Installed.\n"}}})");
+  const SketchOutcome outcome = SketchRunner().run_sketch(request(std::nullopt));
+  EXPECT_EQ(outcome.text.substr(0, outcome.text.find(kCompiling)),
+            "⏳ First-time setup: installing board support (arduino:avr)… this can take a while "
+            "(big download).\nInstalled.\n");
+}
+
+TEST_F(RunSketch, ToolOutputThatIsNotUtf8IsReplaced) {
+  setScenario(R"({"commands":{"compile":{"stdoutHex":"6f6bff0a","stderrHex":"e29c"}}})");
+  EXPECT_EQ(SketchRunner().run_sketch(request(std::nullopt)).text,
+            kCompiling + std::string("ok\xEF\xBF\xBD\n\xEF\xBF\xBD") + kCompiled + kNoPort);
+}
+
+TEST_F(RunSketch, NoToolAtAll) {
+  removeTool();
+  const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text, "arduino-cli not found: program not found");
+}
+
+TEST_F(RunSketch, UploaderThatCannotBeStarted) {
+  // A tool that is gone by the time of the upload (it removes itself while compiling).
+  const auto bin = tempDir() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "arduino-cli") << "#!/bin/sh\n[ \"$1\" = compile ] && /bin/rm \"$0\"\nexec '"
+                                     << (fakeToolDir() / "arduino-cli").string() << "' \"$@\"\n";
+  ::chmod((bin / "arduino-cli").c_str(), 0755);
+  ::setenv("PATH", bin.c_str(), 1);
+
+  const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text.substr(outcome.text.find(kUploading)),
+            kUploading + std::string("\nupload error: program not found"));
+}
+
+TEST_F(RunSketch, SketchFolderOrFileThatCannotBeWritten) {
+  struct Case {
+    const char* name;
+    std::filesystem::path blocker;  // a file or folder standing where the runner writes
+    bool blockerIsFile;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"folder is a file", folder(), true, "创建临时目录失败: Not a directory (os error 20)"},
+      {"sketch file is a folder", folder() / "voltwise_sketch.ino", false,
+       "写入代码失败: Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder());
+    if (c.blockerIsFile) {
+      std::ofstream(c.blocker) << "x";
+    } else {
+      std::filesystem::create_directories(c.blocker);
+    }
+    const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, c.text);
+  }
+  EXPECT_TRUE(commandLines().empty()) << "a tool ran";
+}
+
+}  // namespace
+}  // namespace voltwise::host

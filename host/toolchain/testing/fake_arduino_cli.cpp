@@ -1,0 +1,95 @@
+#include "toolchain/testing/fake_arduino_cli.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace voltwise::host::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path makeTempDir() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string pattern =
+      (tmpdir && *tmpdir ? std::string(tmpdir) : "/tmp") + "/voltwise-test-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace
+
+TempDir::TempDir() : path_(makeTempDir()) {}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fs::path FakeArduinoCliTest::fakeToolDir() {
+  return VOLTWISE_FAKE_ARDUINO_CLI_DIR;
+}
+
+void FakeArduinoCliTest::SetUp() {
+  for (const char* path : {"/opt/homebrew/bin/arduino-cli", "/usr/local/bin/arduino-cli"}) {
+    if (fs::exists(path))
+      GTEST_SKIP() << "an installed " << path << " would be used instead of the fake";
+  }
+  tempDir_ = makeTempDir();
+  const char* path = std::getenv("PATH");
+  setEnv("PATH", fakeToolDir().string() + ":" + (path ? path : "/usr/bin:/bin"));
+  setEnv("TMPDIR", tempDir_.string());
+  setEnv("FAKE_ARDUINO_CLI_LOG", (tempDir_ / "commands.log").string());
+  setEnv("FAKE_ARDUINO_CLI_SCENARIO", "");
+}
+
+void FakeArduinoCliTest::TearDown() {
+  for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
+    if (it->second) {
+      ::setenv(it->first.c_str(), it->second->c_str(), 1);
+    } else {
+      ::unsetenv(it->first.c_str());
+    }
+  }
+  savedEnv_.clear();
+  if (!tempDir_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(tempDir_, ignored);
+  }
+}
+
+void FakeArduinoCliTest::setScenario(const std::string& scenarioJson) {
+  setEnv("FAKE_ARDUINO_CLI_SCENARIO", scenarioJson);
+}
+
+void FakeArduinoCliTest::removeTool() {
+  const fs::path empty = tempDir_ / "empty-bin";
+  fs::create_directories(empty);
+  setEnv("PATH", empty.string());
+}
+
+std::vector<CommandLine> FakeArduinoCliTest::commandLines() const {
+  std::vector<CommandLine> lines;
+  std::ifstream log(tempDir_ / "commands.log");
+  for (std::string line; std::getline(log, line);) {
+    lines.push_back(nlohmann::json::parse(line).get<CommandLine>());
+  }
+  return lines;
+}
+
+void FakeArduinoCliTest::setEnv(const char* name, const std::string& value) {
+  const char* old = std::getenv(name);
+  savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  ::setenv(name, value.c_str(), 1);
+}
+
+}  // namespace voltwise::host::testing

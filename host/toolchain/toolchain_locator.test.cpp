@@ -1,0 +1,34 @@
+#include "toolchain/toolchain_locator.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "toolchain/port_scanner.h"
+#include "toolchain/testing/fake_arduino_cli.h"
+
+namespace voltwise::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// This test program is built with the fake arduino-cli linked in beside it.
+class LocateArduinoCli : public testing::FakeArduinoCliTest {};
+
+TEST_F(LocateArduinoCli, ToolBesideTheExecutableWinsOverPath) {
+  // Another arduino-cli, first on PATH, that reports no ports at all.
+  const fs::path bin = tempDir() / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "arduino-cli") << "#!/bin/sh\necho '[]'\n";
+  ::chmod((bin / "arduino-cli").c_str(), 0755);
+  ::setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+
+  const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "arduino-cli";
+  EXPECT_EQ(locate_arduino_cli(), beside.string());
+  ASSERT_FALSE(list_ports().empty()) << "the tool on PATH answered";
+  EXPECT_EQ(list_ports().front().address, "/dev/ttyACM0");
+}
+
+}  // namespace
+}  // namespace voltwise::host
