@@ -1,5 +1,5 @@
-// The relay under measurement, in its own process so that its event loop and memory are its
-// own. Started by first-record.ts; answers "memory" messages with its usage after a collection.
+// The relay under measurement, in its own process so that its event loop, CPU time and memory
+// are its own. Started by first-record.ts; answers "usage" messages after a garbage collection.
 import { configFromEnv } from "../src/config.ts";
 import { startRelay } from "../src/server.ts";
 
@@ -8,9 +8,10 @@ const relay = await startRelay({
 });
 process.send?.({ url: relay.url });
 process.on("message", (message) => {
-  if (message !== "memory") return;
+  if (message !== "usage") return;
   globalThis.gc?.();
   const { rss, heapUsed, external } = process.memoryUsage();
-  process.send?.({ rss, heap: heapUsed + external });
+  const { user, system } = process.cpuUsage();
+  process.send?.({ rss, heap: heapUsed + external, cpuMicros: user + system });
 });
 process.on("disconnect", () => void relay.close().then(() => process.exit(0)));

@@ -1,11 +1,12 @@
 // The relay as one Web-standard `Request → Response` handler (a Hono app), so the same code runs
 // under Node locally and on serverless platforms. It serves a single route, POST /api/chat.
+import type { LanguageModelV3 } from "@ai-sdk/provider";
 import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 import { readBodyText } from "./body.ts";
 import { parseChatRequest } from "./chat-request.ts";
 import type { RelayConfig } from "./config.ts";
-import { chooseModel } from "./model-choice.ts";
+import { chooseModel, type ChosenModel } from "./model-choice.ts";
 import { createModel, providerLabel } from "./providers.ts";
 import { TokenBucketLimiter, type RateLimiter } from "./rate-limit.ts";
 import { RelayError, errorResponse } from "./relay-error.ts";
@@ -32,6 +33,17 @@ export function createRelay(options: RelayOptions): Hono {
       if (forwarded) return forwarded;
     }
     return options.peerAddress?.(c) ?? "unknown";
+  };
+
+  // Building a model object is costly (the provider packages compile their response schemas), so
+  // the built-in default's few models are built once; learners' keys are never kept past a turn.
+  const builtInModels = new Map<string, LanguageModelV3>();
+  const modelFor = (chosen: ChosenModel): LanguageModelV3 => {
+    const create = () => createModel(chosen.provider, chosen.apiKey, config.baseUrls[chosen.provider], chosen.model);
+    if (!chosen.builtIn) return create();
+    let model = builtInModels.get(chosen.model);
+    if (!model) builtInModels.set(chosen.model, (model = create()));
+    return model;
   };
 
   const app = new Hono();
@@ -63,7 +75,7 @@ export function createRelay(options: RelayOptions): Hono {
       }
       response = await streamTurn({
         request,
-        model: createModel(chosen.provider, chosen.apiKey, config.baseUrls[chosen.provider], chosen.model),
+        model: modelFor(chosen),
         failure: { providerLabel: providerLabel(chosen.provider), model: chosen.model, builtIn: chosen.builtIn },
         timeLimitMs: config.timeLimitMs,
         clientSignal: c.req.raw.signal,
