@@ -1,6 +1,6 @@
 import { memo } from 'preact/compat';
 import { useLayoutEffect, useMemo, useRef } from 'preact/hooks';
-import { renderMarkdown } from '../markdown/render';
+import { useMarkdown } from '../markdown/use-markdown';
 import type { ChatBubble } from '../tutor/bubbles';
 import type { WorkspaceModel } from './model';
 import type { ScreenProps } from './use-model-state';
@@ -31,7 +31,11 @@ interface BubbleProps {
 
 // Bubbles are immutable, so only a new or replaced bubble (a streaming reply) renders again.
 const Bubble = memo(function Bubble({ bubble, model, applyLabel }: BubbleProps) {
-  const html = useMemo(() => (bubble.md ? renderMarkdown(bubble.text) : null), [bubble]);
+  const renderMarkdown = useMarkdown(bubble.md === true);
+  const html = useMemo(
+    () => (bubble.md && renderMarkdown ? renderMarkdown(bubble.text) : null),
+    [bubble, renderMarkdown],
+  );
   const codeBlock = useMemo(
     () => (bubble.md && bubble.role === 'ai' ? model.core.extractCodeBlock(bubble.text) : null),
     [bubble, model],
