@@ -22,6 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kPipeBytes = 1 << 20;
+
 class FileDescriptor {
  public:
   FileDescriptor() = default;
@@ -168,17 +170,21 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   Child child(pid);
   outWrite.reset();
   errWrite.reset();
-  ::fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
-  ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK);
+  for (const FileDescriptor* fd : {&outRead, &errRead}) {
+    ::fcntl(fd->get(), F_SETFL, O_NONBLOCK);
+    // A roomier pipe lets a chatty tool run ahead of us instead of waiting for every read.
+    ::fcntl(fd->get(), F_SETPIPE_SZ, kPipeBytes);
+  }
   // Wakes the loop as soon as the child ends; without it (old kernels) the loop falls back to
   // looking every WAIT_POLL_MS.
   // (Called through syscall(): this glibc's <sys/pidfd.h> lacks C++ linkage.)
   FileDescriptor exitSignal(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
 
   ProcessOutput output;
+  bool mayHaveEnded = true;
   for (;;) {
     int waitError = 0;
-    const bool ended = child.checkEnded(waitError);
+    const bool ended = mayHaveEnded && child.checkEnded(waitError);
     if (waitError != 0) return startFailed(waitError);
     if (ended && !outRead.isOpen() && !errRead.isOpen()) break;
     if (limit && Clock::now() - start > *limit) {
@@ -196,12 +202,15 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
       fds[count++] = {fd->get(), POLLIN, 0};
     }
     const nfds_t streamCount = count;
-    if (!ended && exitSignal.isOpen()) fds[count++] = {exitSignal.get(), POLLIN, 0};
+    const bool watchExit = !ended && exitSignal.isOpen();
+    if (watchExit) fds[count++] = {exitSignal.get(), POLLIN, 0};
     if (::poll(fds, count, WAIT_POLL_MS) < 0 && errno != EINTR) return startFailed(errno);
     for (nfds_t i = 0; i < streamCount; ++i) {
       if (fds[i].revents == 0) continue;
       drain(*streams[i], streams[i] == &outRead ? output.standardOutput : output.standardError);
     }
+    // Without the exit signal, look for the end on every pass.
+    mayHaveEnded = ended || !watchExit || fds[streamCount].revents != 0;
   }
   output.exitCode = child.exitCode();
   return output;
