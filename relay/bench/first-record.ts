@@ -23,7 +23,11 @@ const rest = openaiEvents([chunk({ content: " there" }), chunk({}, "stop")]);
 // A turn of realistic size: a few kilobytes of system prompt, some history, the tools.
 const turn = JSON.stringify({
   system: `${conversation.system}\n${"The circuit and the sketch as the app describes them. ".repeat(80)}`,
-  messages: [...conversation.messages, { role: "assistant", content: "Sure! ".repeat(40) }, { role: "user", content: "and now faster?" }],
+  messages: [
+    ...conversation.messages,
+    { role: "assistant", content: "Sure! ".repeat(40) },
+    { role: "user", content: "and now faster?" },
+  ],
   tools,
 });
 
@@ -73,7 +77,8 @@ async function sample(url: string, concurrency: number, rounds: number): Promise
   return times;
 }
 
-const percentile = (sorted: number[], p: number) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]!;
+const percentile = (sorted: number[], p: number) =>
+  sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]!;
 const ms = (value: number) => `${value.toFixed(2)} ms`;
 
 await scriptFake({ pieces: [...firstPiece, ...rest] });
@@ -108,7 +113,12 @@ await scriptFake({ pieces: firstPiece, hold: true });
 const hangUp = new AbortController();
 await Promise.all(
   Array.from({ length: openStreams }, async () => {
-    const response = await fetch(targets.relay, { method: "POST", headers: { "content-type": "application/json" }, body: turn, signal: hangUp.signal });
+    const response = await fetch(targets.relay, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: turn,
+      signal: hangUp.signal,
+    });
     await response.body!.getReader().read();
   }),
 );

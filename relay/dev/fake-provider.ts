@@ -26,13 +26,21 @@ function answer(body: { messages?: { role: string; content: unknown }[]; tools?:
     const half = args.length >> 1;
     return [
       chunk({ role: "assistant", content: "On it! " }),
-      chunk({ tool_calls: [{ index: 0, id: "call_fake", type: "function", function: { name: call[1], arguments: args.slice(0, half) } }] }),
+      chunk({
+        tool_calls: [
+          { index: 0, id: "call_fake", type: "function", function: { name: call[1], arguments: args.slice(0, half) } },
+        ],
+      }),
       chunk({ tool_calls: [{ index: 0, function: { arguments: args.slice(half) } }] }),
       chunk({}, "tool_calls"),
     ];
   }
   const words = `You said: ${said}`.split(/(?<= )/);
-  return [chunk({ role: "assistant", content: "" }), ...words.map((word) => chunk({ content: word })), chunk({}, "stop")];
+  return [
+    chunk({ role: "assistant", content: "" }),
+    ...words.map((word) => chunk({ content: word })),
+    chunk({}, "stop"),
+  ];
 }
 
 const server = createServer(async (req, res) => {

@@ -24,8 +24,7 @@ export interface RelayOptions {
 
 export function createRelay(options: RelayOptions): Hono {
   const { config } = options;
-  const limiter =
-    options.rateLimiter ?? new TokenBucketLimiter(config.rateLimit.burst, config.rateLimit.perMinute);
+  const limiter = options.rateLimiter ?? new TokenBucketLimiter(config.rateLimit.burst, config.rateLimit.perMinute);
   const clientId = (c: Context): string => {
     if (config.clientAddressHeader) {
       // The trusted proxy appends the address it saw; earlier entries came from the client.
@@ -49,7 +48,12 @@ export function createRelay(options: RelayOptions): Hono {
   const app = new Hono();
   app.use(
     "/api/*",
-    cors({ origin: [...config.allowedOrigins], allowMethods: ["POST", "OPTIONS"], allowHeaders: ["content-type"], maxAge: 600 }),
+    cors({
+      origin: [...config.allowedOrigins],
+      allowMethods: ["POST", "OPTIONS"],
+      allowHeaders: ["content-type"],
+      maxAge: 600,
+    }),
   );
 
   app.post("/api/chat", async (c) => {
@@ -84,7 +88,9 @@ export function createRelay(options: RelayOptions): Hono {
       if (!(error instanceof RelayError)) throw error;
       response = errorResponse(error);
     }
-    options.log?.(`POST /api/chat ${response.status} ${provider} first byte after ${Math.round(performance.now() - started)} ms`);
+    options.log?.(
+      `POST /api/chat ${response.status} ${provider} first byte after ${Math.round(performance.now() - started)} ms`,
+    );
     return response;
   });
 

@@ -67,9 +67,7 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 }
 
 function isChatMessage(value: unknown): value is ChatMessage {
-  return (
-    isRecord(value) && (value.role === "user" || value.role === "assistant") && typeof value.content === "string"
-  );
+  return isRecord(value) && (value.role === "user" || value.role === "assistant") && typeof value.content === "string";
 }
 
 function isToolSpec(value: unknown): value is ToolSpec {

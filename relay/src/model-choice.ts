@@ -16,20 +16,29 @@ export function chooseModel(request: ChatRequest, config: RelayConfig): ChosenMo
   const { provider, model, apiKey } = request;
   if (provider && model && apiKey) {
     if (!isProviderId(provider) || (providerNeedsBaseUrl(provider) && !config.baseUrls[provider])) {
-      throw new RelayError(400, `this relay doesn't know the AI provider “${provider}” — choose another one in settings`);
+      throw new RelayError(
+        400,
+        `this relay doesn't know the AI provider “${provider}” — choose another one in settings`,
+      );
     }
     return { provider, model, apiKey, builtIn: false };
   }
   const builtIn = config.builtIn;
   if (!builtIn) {
-    throw new RelayError(503, "there is no built-in AI here yet — choose an AI provider and add its API key in settings");
+    throw new RelayError(
+      503,
+      "there is no built-in AI here yet — choose an AI provider and add its API key in settings",
+    );
   }
   if (provider && provider !== builtIn.provider) {
     const name = isProviderId(provider) ? providerLabel(provider) : `“${provider}”`;
     throw new RelayError(400, `the built-in AI doesn't use ${name} — add your own API key in settings to use it`);
   }
   if (model && !builtIn.allowedModels.includes(model)) {
-    throw new RelayError(400, `the built-in AI can't use the model “${model}” — add your own API key in settings to use it`);
+    throw new RelayError(
+      400,
+      `the built-in AI can't use the model “${model}” — add your own API key in settings to use it`,
+    );
   }
   return { provider: builtIn.provider, model: model ?? builtIn.model, apiKey: builtIn.apiKey, builtIn: true };
 }

@@ -16,9 +16,11 @@ const maxProviderWords = 200;
 /** A failure before the reply started: becomes the HTTP status and JSON error of the response. */
 export function describeFailure(error: unknown, context: FailureContext): RelayError {
   const provider = capitalised(context.providerLabel);
-  if (!APICallError.isInstance(error)) return new RelayError(502, `${provider} sent an answer the relay could not read`);
+  if (!APICallError.isInstance(error))
+    return new RelayError(502, `${provider} sent an answer the relay could not read`);
   const status = error.statusCode;
-  if (status === undefined) return new RelayError(502, `couldn't connect to ${context.providerLabel} — try again in a few minutes`);
+  if (status === undefined)
+    return new RelayError(502, `couldn't connect to ${context.providerLabel} — try again in a few minutes`);
   if (status === 401 || status === 403) {
     return context.builtIn
       ? new RelayError(502, "the built-in AI's own key was refused — add your own API key in settings for now")
@@ -28,7 +30,10 @@ export function describeFailure(error: unknown, context: FailureContext): RelayE
   if (status === 429) {
     return context.builtIn
       ? new RelayError(503, "the built-in AI is very busy — wait a minute and try again")
-      : new RelayError(429, `${provider} says this key asked too often or ran out of credit — wait a minute, or check the account`);
+      : new RelayError(
+          429,
+          `${provider} says this key asked too often or ran out of credit — wait a minute, or check the account`,
+        );
   }
   if (status >= 500) return new RelayError(502, `${provider} is having trouble right now — try again in a few minutes`);
   const words = providerWords(error.responseBody);

@@ -10,8 +10,6 @@ export class RelayError extends Error {
   }
 }
 
-export function errorResponse(error: RelayError, headers?: Headers): Response {
-  const response = Response.json({ error: error.message }, { status: error.status, headers });
-  for (const [name, value] of Object.entries(error.headers)) response.headers.set(name, value);
-  return response;
+export function errorResponse(error: RelayError): Response {
+  return Response.json({ error: error.message }, { status: error.status, headers: error.headers });
 }

@@ -21,18 +21,43 @@ describe("settings from the environment", () => {
       RELAY_OPENAI_COMPATIBLE_BASE_URL: "http://127.0.0.1:11434/v1/",
       RELAY_ALLOWED_ORIGINS: "voltwise://app",
     });
-    assert.deepEqual(config.builtIn, { provider: "openai-compatible", model: "llama3", apiKey: "", allowedModels: ["llama3", "qwen2"] });
+    assert.deepEqual(config.builtIn, {
+      provider: "openai-compatible",
+      model: "llama3",
+      apiKey: "",
+      allowedModels: ["llama3", "qwen2"],
+    });
     assert.deepEqual(config.baseUrls, { "openai-compatible": "http://127.0.0.1:11434/v1" });
     assert.deepEqual(config.allowedOrigins, ["voltwise://app"]);
   });
 
   const refused: [string, Record<string, string>, RegExp][] = [
-    ["a key without a provider", { RELAY_DEFAULT_API_KEY: "k" }, /RELAY_DEFAULT_PROVIDER and RELAY_DEFAULT_MODEL must be set together/],
-    ["an unknown provider", { RELAY_DEFAULT_PROVIDER: "acme", RELAY_DEFAULT_MODEL: "m", RELAY_DEFAULT_API_KEY: "k" }, /must be one of anthropic, openai/],
-    ["a hosted provider without a key", { RELAY_DEFAULT_PROVIDER: "groq", RELAY_DEFAULT_MODEL: "m" }, /RELAY_DEFAULT_API_KEY must be set/],
-    ["a local model server without its URL", { RELAY_DEFAULT_PROVIDER: "openai-compatible", RELAY_DEFAULT_MODEL: "m" }, /needs RELAY_OPENAI_COMPATIBLE_BASE_URL/],
+    [
+      "a key without a provider",
+      { RELAY_DEFAULT_API_KEY: "k" },
+      /RELAY_DEFAULT_PROVIDER and RELAY_DEFAULT_MODEL must be set together/,
+    ],
+    [
+      "an unknown provider",
+      { RELAY_DEFAULT_PROVIDER: "acme", RELAY_DEFAULT_MODEL: "m", RELAY_DEFAULT_API_KEY: "k" },
+      /must be one of anthropic, openai/,
+    ],
+    [
+      "a hosted provider without a key",
+      { RELAY_DEFAULT_PROVIDER: "groq", RELAY_DEFAULT_MODEL: "m" },
+      /RELAY_DEFAULT_API_KEY must be set/,
+    ],
+    [
+      "a local model server without its URL",
+      { RELAY_DEFAULT_PROVIDER: "openai-compatible", RELAY_DEFAULT_MODEL: "m" },
+      /needs RELAY_OPENAI_COMPATIBLE_BASE_URL/,
+    ],
     ["a port that is not a number", { RELAY_PORT: "eighty" }, /RELAY_PORT must be a whole number/],
-    ["a base URL that is not http", { RELAY_ANTHROPIC_BASE_URL: "file:///etc" }, /RELAY_ANTHROPIC_BASE_URL must be an http or https URL/],
+    [
+      "a base URL that is not http",
+      { RELAY_ANTHROPIC_BASE_URL: "file:///etc" },
+      /RELAY_ANTHROPIC_BASE_URL must be an http or https URL/,
+    ],
   ];
   for (const [name, env, message] of refused) {
     test(`refuses ${name}`, () => assert.throws(() => configFromEnv(env), message));

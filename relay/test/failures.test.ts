@@ -14,21 +14,33 @@ describe("provider failures before the answer starts", () => {
   const cases = [
     {
       name: "401 with the provider's error body, learner's key",
-      reply: { status: 401, contentType: "application/json", pieces: [anthropicError("authentication_error", "invalid x-api-key")] },
+      reply: {
+        status: 401,
+        contentType: "application/json",
+        pieces: [anthropicError("authentication_error", "invalid x-api-key")],
+      },
       who: learner("anthropic"),
       status: 401,
       error: "Anthropic did not accept this API key",
     },
     {
       name: "401 on the built-in key is the relay owner's problem",
-      reply: { status: 401, contentType: "application/json", pieces: [anthropicError("authentication_error", "invalid x-api-key")] },
+      reply: {
+        status: 401,
+        contentType: "application/json",
+        pieces: [anthropicError("authentication_error", "invalid x-api-key")],
+      },
       who: {},
       status: 502,
       error: "the built-in AI's own key was refused — add your own API key in settings for now",
     },
     {
       name: "500 with an HTML page",
-      reply: { status: 500, contentType: "text/html", pieces: ["<html><body><h1>Internal Server Error</h1></body></html>"] },
+      reply: {
+        status: 500,
+        contentType: "text/html",
+        pieces: ["<html><body><h1>Internal Server Error</h1></body></html>"],
+      },
       who: learner("openai"),
       status: 502,
       error: "OpenAI is having trouble right now — try again in a few minutes",
@@ -38,7 +50,15 @@ describe("provider failures before the answer starts", () => {
       reply: {
         status: 404,
         contentType: "application/json",
-        pieces: [JSON.stringify({ error: { message: "The model `gpt-9` does not exist", type: "invalid_request_error", code: "model_not_found" } })],
+        pieces: [
+          JSON.stringify({
+            error: {
+              message: "The model `gpt-9` does not exist",
+              type: "invalid_request_error",
+              code: "model_not_found",
+            },
+          }),
+        ],
       },
       who: learner("openai", "gpt-9"),
       status: 404,
@@ -46,14 +66,22 @@ describe("provider failures before the answer starts", () => {
     },
     {
       name: "429 on the learner's key",
-      reply: { status: 429, contentType: "application/json", pieces: [anthropicError("rate_limit_error", "Number of requests has exceeded your rate limit")] },
+      reply: {
+        status: 429,
+        contentType: "application/json",
+        pieces: [anthropicError("rate_limit_error", "Number of requests has exceeded your rate limit")],
+      },
       who: learner("anthropic"),
       status: 429,
       error: "Anthropic says this key asked too often or ran out of credit — wait a minute, or check the account",
     },
     {
       name: "400 keeps the provider's own explanation",
-      reply: { status: 400, contentType: "application/json", pieces: [anthropicError("invalid_request_error", "prompt is too long: 250000 tokens > 200000 maximum.")] },
+      reply: {
+        status: 400,
+        contentType: "application/json",
+        pieces: [anthropicError("invalid_request_error", "prompt is too long: 250000 tokens > 200000 maximum.")],
+      },
       who: learner("anthropic"),
       status: 400,
       error: "Anthropic refused the request: prompt is too long: 250000 tokens > 200000 maximum",
@@ -82,7 +110,19 @@ describe("provider failures before the answer starts", () => {
 });
 
 describe("provider failures after the answer started", () => {
-  const started = { type: "message_start", message: { id: "m", type: "message", role: "assistant", model: "claude-test", content: [], stop_reason: null, stop_sequence: null, usage: { input_tokens: 1, output_tokens: 1 } } };
+  const started = {
+    type: "message_start",
+    message: {
+      id: "m",
+      type: "message",
+      role: "assistant",
+      model: "claude-test",
+      content: [],
+      stop_reason: null,
+      stop_sequence: null,
+      usage: { input_tokens: 1, output_tokens: 1 },
+    },
+  };
   const hel = [
     started,
     { type: "content_block_start", index: 0, content_block: { type: "text", text: "" } },
@@ -106,7 +146,18 @@ describe("provider failures after the answer started", () => {
 
   test("a dropped connection ends the NDJSON stream with an error record", async () => {
     const dropping = await startFakeProvider();
-    dropping.reply({ pieces: openaiEvents([{ id: "c", object: "chat.completion.chunk", created: 1, model: "m", choices: [{ index: 0, delta: { content: "Hel" }, finish_reason: null }] }]).slice(0, 1), hold: true });
+    dropping.reply({
+      pieces: openaiEvents([
+        {
+          id: "c",
+          object: "chat.completion.chunk",
+          created: 1,
+          model: "m",
+          choices: [{ index: 0, delta: { content: "Hel" }, finish_reason: null }],
+        },
+      ]).slice(0, 1),
+      hold: true,
+    });
     const app = createRelay({ config: testConfig(dropping.url) });
     const response = await postChat(app, { ...conversation, tools, ...learner("openai") });
     const reader = response.body!.getReader();
@@ -131,26 +182,46 @@ describe("requests the relay refuses itself", () => {
   before(async () => (fake = await startFakeProvider()));
   after(() => fake.close());
 
-  const cases: { name: string; body: unknown; config?: object; headers?: Record<string, string>; status: number; error: string }[] = [
-    { name: "not JSON", body: "{system:", status: 400, error: "the relay did not understand the request (it is not JSON)" },
-    { name: "a JSON list", body: "[]", status: 400, error: "the relay did not understand the request (it is not a JSON object)" },
+  const cases: {
+    name: string;
+    body: unknown;
+    config?: object;
+    headers?: Record<string, string>;
+    status: number;
+    error: string;
+  }[] = [
+    {
+      name: "not JSON",
+      body: "{system:",
+      status: 400,
+      error: "the relay did not understand the request (it is not JSON)",
+    },
+    {
+      name: "a JSON list",
+      body: "[]",
+      status: 400,
+      error: "the relay did not understand the request (it is not a JSON object)",
+    },
     {
       name: "no messages",
       body: { system: "s", messages: [], stream: true },
       status: 400,
-      error: "the relay did not understand the request (messages must be a non-empty list of user and assistant messages)",
+      error:
+        "the relay did not understand the request (messages must be a non-empty list of user and assistant messages)",
     },
     {
       name: "a message with another role",
       body: { system: "s", messages: [{ role: "system", content: "x" }], stream: true },
       status: 400,
-      error: "the relay did not understand the request (messages must be a non-empty list of user and assistant messages)",
+      error:
+        "the relay did not understand the request (messages must be a non-empty list of user and assistant messages)",
     },
     {
       name: "a tool without parameters",
       body: { ...conversation, tools: [{ name: "run", description: "Run it." }] },
       status: 400,
-      error: "the relay did not understand the request (tools must be a list of tools with a name, a description and parameters)",
+      error:
+        "the relay did not understand the request (tools must be a list of tools with a name, a description and parameters)",
     },
     {
       name: "neither tools nor stream: true",

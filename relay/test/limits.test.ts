@@ -7,12 +7,20 @@ import { openaiEvents, startFakeProvider, type FakeProvider } from "./fake-provi
 import { conversation, learner, postChat, testConfig, tools } from "./setup.ts";
 
 const hel = openaiEvents([
-  { id: "c", object: "chat.completion.chunk", created: 1, model: "m", choices: [{ index: 0, delta: { content: "Hel" }, finish_reason: null }] },
+  {
+    id: "c",
+    object: "chat.completion.chunk",
+    created: 1,
+    model: "m",
+    choices: [{ index: 0, delta: { content: "Hel" }, finish_reason: null }],
+  },
 ]).slice(0, 1);
 
 function within<T>(ms: number, promise: Promise<T>, what: string): Promise<T> {
   let timer: NodeJS.Timeout | undefined;
-  const late = new Promise<never>((_, reject) => (timer = setTimeout(() => reject(new Error(`${what} took over ${ms} ms`)), ms)));
+  const late = new Promise<never>(
+    (_, reject) => (timer = setTimeout(() => reject(new Error(`${what} took over ${ms} ms`)), ms)),
+  );
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
@@ -50,7 +58,9 @@ describe("over a real connection", () => {
       body: JSON.stringify({ ...conversation, tools, padding: "x".repeat(100 * 1024) }),
     });
     assert.equal(response.status, 413);
-    assert.deepEqual(await response.json(), { error: "this conversation has grown too long to send — start a new chat to keep going" });
+    assert.deepEqual(await response.json(), {
+      error: "this conversation has grown too long to send — start a new chat to keep going",
+    });
   });
 });
 
@@ -62,7 +72,11 @@ describe("the time limit", () => {
 
   test("before the answer starts, it is an error response", async () => {
     fake.reply({ pieces: [], hold: true });
-    const response = await postChat(createRelay({ config: config() }), { ...conversation, tools, ...learner("openai") });
+    const response = await postChat(createRelay({ config: config() }), {
+      ...conversation,
+      tools,
+      ...learner("openai"),
+    });
     assert.equal(response.status, 504);
     assert.deepEqual(await response.json(), { error: "the AI took too long to answer" });
   });
@@ -119,7 +133,9 @@ describe("the rate limit for the built-in AI", () => {
       const limited = await postChat(app, builtIn, from("192.0.2.1"));
       assert.equal(limited.status, 429);
       assert.equal(limited.headers.get("retry-after"), "60");
-      assert.deepEqual(await limited.json(), { error: "lots of questions in a short time — wait a minute, then ask again" });
+      assert.deepEqual(await limited.json(), {
+        error: "lots of questions in a short time — wait a minute, then ask again",
+      });
 
       assert.ok(await answered(await postChat(app, builtIn, from("192.0.2.2"))));
       assert.ok(await answered(await postChat(app, { ...builtIn, ...learner("openai") }, from("192.0.2.1"))));

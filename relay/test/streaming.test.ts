@@ -1,7 +1,14 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { createRelay } from "../src/app.ts";
-import { anthropicEvents, googleEvents, openaiEvents, splitPieces, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
+import {
+  anthropicEvents,
+  googleEvents,
+  openaiEvents,
+  splitPieces,
+  startFakeProvider,
+  type FakeProvider,
+} from "./fake-provider.ts";
 import { conversation, learner, postChat, testConfig, tools } from "./setup.ts";
 
 const sketch = 'void setup() {\n  pinMode(13, OUTPUT); // "LED"\n}\n';
@@ -17,17 +24,41 @@ const sketchJson = JSON.stringify({ source: sketch });
 const fragments = [sketchJson.slice(0, 5), sketchJson.slice(5, 21), sketchJson.slice(21)];
 
 const anthropicAnswer = anthropicEvents([
-  { type: "message_start", message: { id: "msg_1", type: "message", role: "assistant", model: "claude-test", content: [], stop_reason: null, stop_sequence: null, usage: { input_tokens: 12, output_tokens: 1 } } },
+  {
+    type: "message_start",
+    message: {
+      id: "msg_1",
+      type: "message",
+      role: "assistant",
+      model: "claude-test",
+      content: [],
+      stop_reason: null,
+      stop_sequence: null,
+      usage: { input_tokens: 12, output_tokens: 1 },
+    },
+  },
   { type: "content_block_start", index: 0, content_block: { type: "text", text: "" } },
   { type: "content_block_delta", index: 0, delta: { type: "text_delta", text: "Hel" } },
   { type: "ping" },
   { type: "content_block_delta", index: 0, delta: { type: "text_delta", text: "lo ✨" } },
   { type: "content_block_stop", index: 0 },
-  { type: "content_block_start", index: 1, content_block: { type: "tool_use", id: "toolu_1", name: "setCode", input: {} } },
+  {
+    type: "content_block_start",
+    index: 1,
+    content_block: { type: "tool_use", id: "toolu_1", name: "setCode", input: {} },
+  },
   { type: "content_block_delta", index: 1, delta: { type: "input_json_delta", partial_json: "" } },
-  ...fragments.map((partial_json) => ({ type: "content_block_delta", index: 1, delta: { type: "input_json_delta", partial_json } })),
+  ...fragments.map((partial_json) => ({
+    type: "content_block_delta",
+    index: 1,
+    delta: { type: "input_json_delta", partial_json },
+  })),
   { type: "content_block_stop", index: 1 },
-  { type: "content_block_start", index: 2, content_block: { type: "tool_use", id: "toolu_2", name: "switchTab", input: {} } },
+  {
+    type: "content_block_start",
+    index: 2,
+    content_block: { type: "tool_use", id: "toolu_2", name: "switchTab", input: {} },
+  },
   { type: "content_block_delta", index: 2, delta: { type: "input_json_delta", partial_json: '{"tab": ' } },
   { type: "content_block_delta", index: 2, delta: { type: "input_json_delta", partial_json: '"code"}' } },
   { type: "content_block_stop", index: 2 },
@@ -48,7 +79,9 @@ const openaiAnswer = openaiEvents([
   chunk({ content: "lo ✨" }),
   chunk({ tool_calls: [{ index: 0, id: "call_1", type: "function", function: { name: "setCode", arguments: "" } }] }),
   ...fragments.map((args) => chunk({ tool_calls: [{ index: 0, function: { arguments: args } }] })),
-  chunk({ tool_calls: [{ index: 1, id: "call_2", type: "function", function: { name: "switchTab", arguments: '{"tab":' } }] }),
+  chunk({
+    tool_calls: [{ index: 1, id: "call_2", type: "function", function: { name: "switchTab", arguments: '{"tab":' } }],
+  }),
   chunk({ tool_calls: [{ index: 1, function: { arguments: '"code"}' } }] }),
   chunk({}, "tool_calls"),
 ]);
@@ -60,7 +93,13 @@ const googleAnswer = googleEvents([
   candidate([{ text: "Hel" }]),
   candidate([{ text: "lo ✨" }]),
   {
-    ...candidate([{ functionCall: { name: "setCode", args: { source: sketch } } }, { functionCall: { name: "switchTab", args: { tab: "code" } } }], "STOP"),
+    ...candidate(
+      [
+        { functionCall: { name: "setCode", args: { source: sketch } } },
+        { functionCall: { name: "switchTab", args: { tab: "code" } } },
+      ],
+      "STOP",
+    ),
     usageMetadata: { promptTokenCount: 10, candidatesTokenCount: 5, totalTokenCount: 15 },
   },
 ]);
@@ -115,7 +154,10 @@ describe("the tool form", () => {
       assert.equal(upstream.path, family.path);
       assert.equal(upstream.headers[family.keyHeader[0]], family.keyHeader[1]);
       if (family.toolSchemas) {
-        assert.deepEqual(family.toolSchemas(upstream.body), tools.map((t) => t.parameters));
+        assert.deepEqual(
+          family.toolSchemas(upstream.body),
+          tools.map((t) => t.parameters),
+        );
       }
       assert.ok(JSON.stringify(upstream.body).includes("You are a friendly Arduino tutor."));
       assert.ok(JSON.stringify(upstream.body).includes("blink please"));
@@ -134,7 +176,13 @@ describe("the tool form", () => {
     assert.equal(upstream.body.model, "claude-test");
     // The empty assistant entry (a turn that was only tool calls) is not forwarded.
     assert.deepEqual(upstream.body.messages, [
-      { role: "user", content: [{ type: "text", text: "hi" }, { type: "text", text: "blink please" }] },
+      {
+        role: "user",
+        content: [
+          { type: "text", text: "hi" },
+          { type: "text", text: "blink please" },
+        ],
+      },
     ]);
   });
 
@@ -142,7 +190,11 @@ describe("the tool form", () => {
     fake.reply({
       pieces: openaiEvents([
         chunk({ content: "Hi" }),
-        chunk({ tool_calls: [{ index: 0, id: "call_1", type: "function", function: { name: "switchTab", arguments: '{"tab": code' } }] }),
+        chunk({
+          tool_calls: [
+            { index: 0, id: "call_1", type: "function", function: { name: "switchTab", arguments: '{"tab": code' } },
+          ],
+        }),
         chunk({}, "tool_calls"),
       ]),
     });
