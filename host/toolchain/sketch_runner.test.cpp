@@ -151,6 +151,14 @@ TEST_F(RunSketch, ToolOutputThatIsNotUtf8IsReplaced) {
             kCompiling + std::string("ok\xEF\xBF\xBD\n\xEF\xBF\xBD") + kCompiled + kNoPort);
 }
 
+TEST_F(RunSketch, ChattyCompilerWithinTheLimitKeepsAllItsOutput) {
+  setScenario(R"({"commands":{"compile":{"floodStdout":3000000,"floodStderr":3000000}}})");
+  const SketchOutcome outcome = SketchRunner({.compileSecs = 60}).run_sketch(request(std::nullopt));
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.text.size(), std::string(kCompiling).size() + 6000000 +
+                                     std::string(kCompiled).size() + std::string(kNoPort).size());
+}
+
 TEST_F(RunSketch, NoToolAtAll) {
   removeTool();
   const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
