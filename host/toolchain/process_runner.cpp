@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPipeBytes = 1 << 20;
+constexpr std::size_t kPipeBytes = std::size_t{1} << 20;
 
 class FileDescriptor {
  public:
@@ -134,14 +134,16 @@ int spawn(const std::string& program, const std::vector<std::string>& args, int 
   return error;
 }
 
-// Reads whatever `fd` holds now; closes it at end of stream (or on a read error, which ends the
-// stream just the same).
+// Reads what `fd` holds now, at most a pipe-full so that a tool printing without pause still
+// lets the loop look at the clock; closes `fd` at end of stream (or on a read error, which ends
+// the stream just the same).
 void drain(FileDescriptor& fd, std::string& into) {
   char buffer[65536];
-  for (;;) {
+  for (std::size_t taken = 0; taken < kPipeBytes;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
       into.append(buffer, static_cast<std::size_t>(n));
+      taken += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -173,7 +175,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   for (const FileDescriptor* fd : {&outRead, &errRead}) {
     ::fcntl(fd->get(), F_SETFL, O_NONBLOCK);
     // A roomier pipe lets a chatty tool run ahead of us instead of waiting for every read.
-    ::fcntl(fd->get(), F_SETPIPE_SZ, kPipeBytes);
+    ::fcntl(fd->get(), F_SETPIPE_SZ, static_cast<int>(kPipeBytes));
   }
   // Wakes the loop as soon as the child ends; without it (old kernels) the loop falls back to
   // looking every WAIT_POLL_MS.
