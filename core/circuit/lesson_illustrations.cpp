@@ -4,77 +4,15 @@
 // captions (font-size 9, #7a6c4f).
 #include "circuit/lesson_illustrations.h"
 
-#include <initializer_list>
 #include <string_view>
 #include <vector>
+
+#include "circuit/circuit_picture.h"
 
 namespace voltwise {
 namespace {
 
-// One attribute; whole numbers are written in decimal, fractional ones are given as text ("2.2").
-struct Attr {
-  Attr(std::string_view n, std::string_view v) : name(n), value(v) {}
-  Attr(std::string_view n, int v) : name(n), value(std::to_string(v)) {}
-  std::string_view name;
-  std::string value;
-};
-using Attrs = std::initializer_list<Attr>;
-
-std::string escapeText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
-}
-
-// Writes elements one after another on one line, attributes in the order given.
-class SvgWriter {
- public:
-  void open(std::string_view tag, Attrs attrs) {
-    start(tag, attrs);
-    out_ += '>';
-  }
-  void close(std::string_view tag) {
-    out_ += "</";
-    out_ += tag;
-    out_ += '>';
-  }
-  void empty(std::string_view tag, Attrs attrs) {
-    start(tag, attrs);
-    out_ += "/>";
-  }
-  void text(Attrs attrs, std::string_view content) {
-    open("text", attrs);
-    out_ += escapeText(content);
-    close("text");
-  }
-  std::string finish() {
-    close("svg");
-    return std::move(out_);
-  }
-
- private:
-  void start(std::string_view tag, Attrs attrs) {
-    out_ += '<';
-    out_ += tag;
-    for (const Attr& attr : attrs) {
-      out_ += ' ';
-      out_ += attr.name;
-      out_ += "=\"";
-      out_ += attr.value;
-      out_ += '"';
-    }
-  }
-  std::string out_;
-};
+using picture::SvgWriter;
 
 void openSvg(SvgWriter& svg, int width, int height) {
   svg.open("svg", {{"viewBox", "0 0 " + std::to_string(width) + " " + std::to_string(height)},
@@ -123,10 +61,10 @@ void drawFrame(SvgWriter& svg, const Frame& frame, const BoardProfile& board) {
   svg.open(
       "pattern",
       {{"id", frame.patternId}, {"width", 18}, {"height", 18}, {"patternUnits", "userSpaceOnUse"}});
-  svg.empty("circle", {{"cx", 5}, {"cy", 5}, {"r", "2.2"}, {"fill", "#d8cbb0"}});
+  svg.shape("circle", {{"cx", 5}, {"cy", 5}, {"r", "2.2"}, {"fill", "#d8cbb0"}});
   svg.close("pattern");
   svg.close("defs");
-  svg.empty("rect", {{"x", 34},
+  svg.shape("rect", {{"x", 34},
                      {"y", 10},
                      {"width", frame.stripWidth},
                      {"height", frame.stripHeight},
@@ -135,7 +73,7 @@ void drawFrame(SvgWriter& svg, const Frame& frame, const BoardProfile& board) {
                      {"stroke", "#38bdf8"},
                      {"stroke-width", 2}});
   if (frame.usbSocket)
-    svg.empty("rect", {{"x", 42},
+    svg.shape("rect", {{"x", 42},
                        {"y", 26},
                        {"width", 24},
                        {"height", 16},
@@ -157,9 +95,9 @@ void drawFrame(SvgWriter& svg, const Frame& frame, const BoardProfile& board) {
               {"font-size", 11},
               {"font-weight", "bold"}},
              pin.label);
-    svg.empty("circle", {{"cx", pin.x}, {"cy", frame.dotY}, {"r", 4}, {"fill", "#fcd34d"}});
+    svg.shape("circle", {{"cx", pin.x}, {"cy", frame.dotY}, {"r", 4}, {"fill", "#fcd34d"}});
   }
-  svg.empty("rect", {{"x", 34},
+  svg.shape("rect", {{"x", 34},
                      {"y", frame.breadboardY},
                      {"width", frame.breadboardWidth},
                      {"height", frame.breadboardHeight},
@@ -167,12 +105,12 @@ void drawFrame(SvgWriter& svg, const Frame& frame, const BoardProfile& board) {
                      {"fill", "#efe9dc"},
                      {"stroke", "#cfc6b2"},
                      {"stroke-width", 2}});
-  svg.empty("rect", {{"x", 50},
+  svg.shape("rect", {{"x", 50},
                      {"y", frame.fieldY},
                      {"width", frame.fieldWidth},
                      {"height", frame.fieldHeight},
                      {"fill", "url(#" + std::string(frame.patternId) + ")"}});
-  svg.empty("line", {{"x1", 56},
+  svg.shape("line", {{"x1", 56},
                      {"y1", frame.railY},
                      {"x2", frame.railEnd},
                      {"y2", frame.railY},
@@ -194,7 +132,7 @@ void drawFrame(SvgWriter& svg, const Frame& frame, const BoardProfile& board) {
 }
 
 void wire(SvgWriter& svg, int x, int y1, int y2, const char* color) {
-  svg.empty("path", {{"d", "M" + std::to_string(x) + "," + std::to_string(y1) + " L" +
+  svg.shape("path", {{"d", "M" + std::to_string(x) + "," + std::to_string(y1) + " L" +
                                std::to_string(x) + "," + std::to_string(y2)},
                      {"fill", "none"},
                      {"stroke", color},
@@ -203,7 +141,7 @@ void wire(SvgWriter& svg, int x, int y1, int y2, const char* color) {
 }
 
 void lead(SvgWriter& svg, int x, int y1, int y2) {
-  svg.empty("line", {{"x1", x},
+  svg.shape("line", {{"x1", x},
                      {"y1", y1},
                      {"x2", x},
                      {"y2", y2},
@@ -226,7 +164,7 @@ constexpr Bands k10kOhm = {"#92400e", "#1f2937", "#f97316"};
 // A resistor standing on column x from `top`; its value is left-aligned unless `valueAnchor`.
 void resistor(SvgWriter& svg, int x, int top, const Bands& bands, std::string_view value,
               Point valueAt, const char* valueAnchor = nullptr) {
-  svg.empty("rect", {{"x", x - 7},
+  svg.shape("rect", {{"x", x - 7},
                      {"y", top},
                      {"width", 14},
                      {"height", 30},
@@ -235,7 +173,7 @@ void resistor(SvgWriter& svg, int x, int top, const Bands& bands, std::string_vi
                      {"stroke", "#b89b6a"}});
   int offset = 6;
   for (const char* color : {bands.first, bands.second, bands.multiplier}) {
-    svg.empty("line", {{"x1", x - 7},
+    svg.shape("line", {{"x1", x - 7},
                        {"y1", top + offset},
                        {"x2", x + 7},
                        {"y2", top + offset},
@@ -255,7 +193,7 @@ void resistor(SvgWriter& svg, int x, int top, const Bands& bands, std::string_vi
 }
 
 void led(SvgWriter& svg, Point centre, Point labelAt, Point plusAt) {
-  svg.empty("circle", {{"cx", centre.x},
+  svg.shape("circle", {{"cx", centre.x},
                        {"cy", centre.y},
                        {"r", 12},
                        {"fill", "#fca5a5"},
@@ -273,9 +211,10 @@ void led(SvgWriter& svg, Point centre, Point labelAt, Point plusAt) {
 }  // namespace
 
 std::string blinkIllustration(const BoardProfile& board) {
-  SvgWriter svg;
+  std::string out;
+  SvgWriter svg(out);
   openSvg(svg, 440, 180);
-  svg.empty("rect", {{"x", 60},
+  svg.shape("rect", {{"x", 60},
                      {"y", 22},
                      {"width", 320},
                      {"height", 120},
@@ -283,7 +222,7 @@ std::string blinkIllustration(const BoardProfile& board) {
                      {"fill", "#0e3a52"},
                      {"stroke", "#38bdf8"},
                      {"stroke-width", 2}});
-  svg.empty("rect", {{"x", 74},
+  svg.shape("rect", {{"x", 74},
                      {"y", 44},
                      {"width", 26},
                      {"height", 18},
@@ -299,7 +238,7 @@ std::string blinkIllustration(const BoardProfile& board) {
             {"font-size", 12},
             {"font-weight", "bold"}},
            boardTitle(board));
-  svg.empty("circle", {{"cx", 300},
+  svg.shape("circle", {{"cx", 300},
                        {"cy", 92},
                        {"r", 9},
                        {"fill", "#fde68a"},
@@ -318,11 +257,13 @@ std::string blinkIllustration(const BoardProfile& board) {
   svg.text(
       {{"x", 220}, {"y", 166}, {"text-anchor", "middle"}, {"fill", "#94a3b8"}, {"font-size", 11}},
       "It's on the board — no wiring needed ✨");
-  return svg.finish();
+  svg.close("svg");
+  return out;
 }
 
 std::string buttonIllustration(const BoardProfile& board) {
-  SvgWriter svg;
+  std::string out;
+  SvgWriter svg(out);
   drawFrame(svg,
             {.width = 460,
              .height = 344,
@@ -349,7 +290,7 @@ std::string buttonIllustration(const BoardProfile& board) {
   const char* blue = "#3b82f6";
   wire(svg, 130, 62, 300, kGroundWire);
   wire(svg, 250, 62, 184, blue);
-  svg.empty("rect", {{"x", 228},
+  svg.shape("rect", {{"x", 228},
                      {"y", 184},
                      {"width", 44},
                      {"height", 32},
@@ -357,7 +298,7 @@ std::string buttonIllustration(const BoardProfile& board) {
                      {"fill", "#475569"},
                      {"stroke", "#334155"},
                      {"stroke-width", 2}});
-  svg.empty("circle",
+  svg.shape("circle",
             {{"cx", 250}, {"cy", 200}, {"r", 8}, {"fill", "#64748b"}, {"stroke", "#94a3b8"}});
   svg.text(
       {{"x", 250}, {"y", 232}, {"text-anchor", "middle"}, {"font-size", 9}, {"fill", kPartText}},
@@ -368,11 +309,13 @@ std::string buttonIllustration(const BoardProfile& board) {
   lead(svg, 352, 196, 206);
   led(svg, {352, 218}, {372, 220}, {332, 214});
   wire(svg, 352, 230, 300, kGreen);
-  return svg.finish();
+  svg.close("svg");
+  return out;
 }
 
 std::string fadeIllustration(const BoardProfile& board) {
-  SvgWriter svg;
+  std::string out;
+  SvgWriter svg(out);
   drawFrame(svg,
             {.width = 460,
              .height = 320,
@@ -404,11 +347,13 @@ std::string fadeIllustration(const BoardProfile& board) {
   lead(svg, 320, 190, 200);
   led(svg, {320, 212}, {340, 214}, {300, 208});
   wire(svg, 320, 224, 284, kGreen);
-  return svg.finish();
+  svg.close("svg");
+  return out;
 }
 
 std::string nightlightIllustration(const BoardProfile& board) {
-  SvgWriter svg;
+  std::string out;
+  SvgWriter svg(out);
   drawFrame(svg,
             {.width = 470,
              .height = 352,
@@ -436,21 +381,21 @@ std::string nightlightIllustration(const BoardProfile& board) {
   wire(svg, 230, 60, 312, kGroundWire);
   // Left column: the light sensor over its 10 kΩ divider resistor.
   wire(svg, 80, 60, 150, "#f87171");
-  svg.empty("circle", {{"cx", 80},
+  svg.shape("circle", {{"cx", 80},
                        {"cy", 166},
                        {"r", 13},
                        {"fill", "#1e293b"},
                        {"stroke", "#a5f3fc"},
                        {"stroke-width", 2}});
-  svg.empty("path", {{"d", "M74,162 l5,-4 l-5,-4 M86,170 l-5,4 l5,4"},
+  svg.shape("path", {{"d", "M74,162 l5,-4 l-5,-4 M86,170 l-5,4 l5,4"},
                      {"fill", "none"},
                      {"stroke", "#a5f3fc"},
                      {"stroke-width", "1.4"}});
   svg.text({{"x", 100}, {"y", 162}, {"font-size", 9}, {"fill", kPartText}}, "LDR");
   lead(svg, 80, 179, 194);
   // The junction dot comes before the sensing wire that starts on it, as the artwork lists them.
-  svg.empty("circle", {{"cx", 80}, {"cy", 196}, {"r", "3.5"}, {"fill", kGreen}});
-  svg.empty("path", {{"d", "M80,196 L150,196 L150,60"},
+  svg.shape("circle", {{"cx", 80}, {"cy", 196}, {"r", "3.5"}, {"fill", kGreen}});
+  svg.shape("path", {{"d", "M80,196 L150,196 L150,60"},
                      {"fill", "none"},
                      {"stroke", kAnalogLabel},  // the sensing wire takes the analog pin's colour
                      {"stroke-width", 3},
@@ -463,7 +408,8 @@ std::string nightlightIllustration(const BoardProfile& board) {
   lead(svg, 380, 190, 200);
   led(svg, {380, 212}, {400, 214}, {362, 208});
   wire(svg, 380, 224, 312, kGreen);
-  return svg.finish();
+  svg.close("svg");
+  return out;
 }
 
 }  // namespace voltwise

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "circuit/validator.h"
+
 namespace voltwise {
 namespace {
 
@@ -94,6 +96,15 @@ TEST(LessonCircuitModel, FieldsInModelOrder) {
             R"({"part":"r1","terminal":"a"},{"pin":"ADC"}]})");
   EXPECT_EQ(lessonCircuitModel("nightlight")["parts"][3].dump(),
             R"({"id":"led1","kind":"led","color":"yellow"})");
+}
+
+TEST(LessonCircuitModel, EveryModelValidatesCleanly) {
+  for (const Lesson& lesson : lessonsForBoard(boardById("mega"))) {
+    ValidationResult result = validateCircuit(lesson.circuitModel);
+    EXPECT_TRUE(result.ok) << lesson.id;
+    EXPECT_EQ(result.errors, Texts{}) << lesson.id;
+    EXPECT_EQ(result.warnings, Texts{}) << lesson.id;
+  }
 }
 
 enum class Lang { En, Zh };
