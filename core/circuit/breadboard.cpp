@@ -47,7 +47,9 @@ constexpr picture::NetColorRule kNetColors = {
 };
 
 // Signal pins spread evenly along the strip: one at 70, two at 70 and 390.
-double pinX(int k, int count) { return 70 + k * 320.0 / std::max(1, count - 1); }
+double pinX(int k, int count) {
+  return 70 + k * 320.0 / std::max(1, count - 1);
+}
 
 std::string boxLabel(const std::string& kind, const Json& part) {
   std::string label = kind;
@@ -153,8 +155,9 @@ void writeLed(SvgWriter& svg, const Json& part, double x) {
             {"font-size", "10"},
             {"font-weight", "bold"}},
            "+");
-  svg.text({{"x", x}, {"y", "232"}, {"text-anchor", "middle"}, {"fill", "#7a6c4f"}, {"font-size", "8"}},
-           *picture::textMember(part, "id"));
+  svg.text(
+      {{"x", x}, {"y", "232"}, {"text-anchor", "middle"}, {"fill", "#7a6c4f"}, {"font-size", "8"}},
+      *picture::textMember(part, "id"));
   svg.close("g");
 }
 
@@ -200,14 +203,17 @@ void writeBox(SvgWriter& svg, const Json& part, const std::string& kind, double 
             {"font-size", "9"},
             {"font-weight", "bold"}},
            boxLabel(kind, part));
-  svg.text({{"x", x}, {"y", "232"}, {"text-anchor", "middle"}, {"fill", "#7a6c4f"}, {"font-size", "8"}},
-           *picture::textMember(part, "id"));
+  svg.text(
+      {{"x", x}, {"y", "232"}, {"text-anchor", "middle"}, {"fill", "#7a6c4f"}, {"font-size", "8"}},
+      *picture::textMember(part, "id"));
   svg.close("g");
 }
 
 }  // namespace
 
-std::string_view breadboardNetColor(const Json& net) { return picture::netColor(net, kNetColors); }
+std::string_view breadboardNetColor(const Json& net) {
+  return picture::netColor(net, kNetColors);
+}
 
 std::optional<std::string> renderBreadboard(const CircuitModel& model, const BoardProfile& board) {
   std::optional<Circuit> read = picture::readCircuit(model);
@@ -229,7 +235,8 @@ std::optional<std::string> renderBreadboard(const CircuitModel& model, const Boa
     pinXs[static_cast<size_t>(circuit.signalPins[static_cast<size_t>(k)])] = pinX(k, signalCount);
   const double slot = 340.0 / std::max<double>(1, static_cast<double>(circuit.parts.size()));
   std::vector<double> partXs(circuit.parts.size());
-  for (size_t i = 0; i < partXs.size(); ++i) partXs[i] = 80 + static_cast<double>(i) * slot + slot / 2;
+  for (size_t i = 0; i < partXs.size(); ++i)
+    partXs[i] = 80 + static_cast<double>(i) * slot + slot / 2;
 
   std::string out;
   out.reserve(1536 + 640 * circuit.parts.size() + 160 * circuit.endpoints.size());

@@ -49,21 +49,27 @@ TEST(RenderBreadboard, WiresTheLessonCircuits) {
 TEST(RenderBreadboard, SpreadsSignalPinsAlongTheStrip) {
   const char* pins[] = {"LED", "DOUT", "DIN", "PWM"};
   const std::vector<std::vector<const char*>> expected = {
-      {"70"}, {"70", "390"}, {"70", "230", "390"}, {"70", "176.66666666666669", "283.33333333333337", "390"}};
+      {"70"},
+      {"70", "390"},
+      {"70", "230", "390"},
+      {"70", "176.66666666666669", "283.33333333333337", "390"}};
   for (size_t count = 1; count <= 4; ++count) {
     Json model = Json::parse(R"({"parts": [{"id": "r1", "kind": "resistor"}], "nets": []})");
     for (size_t k = 0; k < count; ++k)
-      model["nets"].push_back({{"endpoints", {{{"pin", pins[k]}}, {{"part", "r1"}, {"terminal", "a"}}}}});
+      model["nets"].push_back(
+          {{"endpoints", {{{"pin", pins[k]}}, {{"part", "r1"}, {"terminal", "a"}}}}});
     std::string svg = breadboardOf(model);
     for (const char* x : expected[count - 1])
-      expectContains(svg, {std::string(R"(<circle cx=")") + x + R"(" cy="64")"}, std::to_string(count));
+      expectContains(svg, {std::string(R"(<circle cx=")") + x + R"(" cy="64")"},
+                     std::to_string(count));
   }
 }
 
 TEST(RenderBreadboard, NarrowsTheSlotsAsPartsAreAdded) {
   // Six parts: slots 56.666666666666664 wide. From eight parts on the 48-wide boxes overlap.
   Json model = Json::parse(R"({"parts": [], "nets": []})");
-  for (int i = 0; i < 6; ++i) model["parts"].push_back({{"id", "c" + std::to_string(i)}, {"kind", "capacitor"}});
+  for (int i = 0; i < 6; ++i)
+    model["parts"].push_back({{"id", "c" + std::to_string(i)}, {"kind", "capacitor"}});
   std::string svg = breadboardOf(model);
   for (const char* x : {"108.33333333333333", "165", "221.66666666666666", "278.3333333333333",
                         "334.99999999999994", "391.66666666666663"})
@@ -89,7 +95,8 @@ TEST(RenderBreadboard, PutsTerminalsInTheirRows) {
 
   // Two-terminal parts: the first terminal above, anything else below; an unknown kind has no
   // terminals and a missing part stands at 230, both on the lower row.
-  const Json odd = Json::parse(R"({"parts": [{"id": "r1", "kind": "resistor"}, {"id": "m1", "kind": "motor", "value": "3V"}], "nets": [
+  const Json odd = Json::parse(
+      R"({"parts": [{"id": "r1", "kind": "resistor"}, {"id": "m1", "kind": "motor", "value": "3V"}], "nets": [
       {"endpoints": [{"part": "r1", "terminal": "a"}, {"part": "r1", "terminal": "c"}]},
       {"endpoints": [{"part": "m1", "terminal": "a"}, {"part": "r9", "terminal": "a"}]}]})");
   expectContains(breadboardOf(odd),
@@ -104,19 +111,20 @@ TEST(RenderBreadboard, DrawsEachKind) {
       {"id": "led1", "kind": "led", "color": "green"}, {"id": "r1", "kind": "resistor", "value": "10kΩ"},
       {"id": "r2", "kind": "resistor"}, {"id": "bz1", "kind": "buzzer", "value": "5V"},
       {"id": "q&1", "kind": "npn"}], "nets": []})");
-  expectContains(breadboardOf(model),
-                 {R"(<g><circle cx="114" cy="174" r="11" fill="#86efac" stroke="#ef4444" stroke-width="2"/>)"
-                  R"(<text x="101" y="134" fill="#ef4444" font-size="10" font-weight="bold">+</text>)"
-                  R"(<text x="114" y="232" text-anchor="middle" fill="#7a6c4f" font-size="8">led1</text></g>)",
-                  R"(<g><rect x="175" y="158" width="14" height="32" rx="3" fill="#e6cfa6" stroke="#b89b6a"/>)"
-                  R"(<line x1="175" y1="165" x2="189" y2="165" stroke="#dc2626" stroke-width="2"/>)"
-                  R"(<line x1="175" y1="171" x2="189" y2="171" stroke="#dc2626" stroke-width="2"/>)"
-                  R"(<line x1="175" y1="177" x2="189" y2="177" stroke="#92400e" stroke-width="2"/>)"
-                  R"(<text x="194" y="174" fill="#7a6c4f" font-size="8">10kΩ</text></g>)",
-                  R"(<text x="262" y="174" fill="#7a6c4f" font-size="8"></text></g>)",
-                  R"(font-weight="bold">buzz 5V</text>)", R"(font-weight="bold">NPN</text>)",
-                  R"(font-size="8">q&amp;1</text>)"},
-                 "kinds");
+  expectContains(
+      breadboardOf(model),
+      {R"(<g><circle cx="114" cy="174" r="11" fill="#86efac" stroke="#ef4444" stroke-width="2"/>)"
+       R"(<text x="101" y="134" fill="#ef4444" font-size="10" font-weight="bold">+</text>)"
+       R"(<text x="114" y="232" text-anchor="middle" fill="#7a6c4f" font-size="8">led1</text></g>)",
+       R"(<g><rect x="175" y="158" width="14" height="32" rx="3" fill="#e6cfa6" stroke="#b89b6a"/>)"
+       R"(<line x1="175" y1="165" x2="189" y2="165" stroke="#dc2626" stroke-width="2"/>)"
+       R"(<line x1="175" y1="171" x2="189" y2="171" stroke="#dc2626" stroke-width="2"/>)"
+       R"(<line x1="175" y1="177" x2="189" y2="177" stroke="#92400e" stroke-width="2"/>)"
+       R"(<text x="194" y="174" fill="#7a6c4f" font-size="8">10kΩ</text></g>)",
+       R"(<text x="262" y="174" fill="#7a6c4f" font-size="8"></text></g>)",
+       R"(font-weight="bold">buzz 5V</text>)", R"(font-weight="bold">NPN</text>)",
+       R"(font-size="8">q&amp;1</text>)"},
+      "kinds");
 }
 
 }  // namespace

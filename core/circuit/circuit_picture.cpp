@@ -124,7 +124,8 @@ void appendNumber(std::string& out, double value) {
   }
 #if defined(__cpp_lib_to_chars)
   // A fraction that JavaScript writes without an exponent: the shortest round-trip digits in fixed
-  // notation are JavaScript's digits. (The WebAssembly build's library lacks this; it uses jsNumber.)
+  // notation are JavaScript's digits. (The WebAssembly build's library lacks this; it uses
+  // jsNumber.)
   if (std::fabs(value) >= 1e-6 && std::fabs(value) < kExactIntegers) {
     auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
     out.append(buffer, end);
@@ -194,8 +195,8 @@ void SvgWriter::text(std::initializer_list<Attribute> attributes, std::string_vi
 
 void SvgWriter::netWires(std::span<const Point> points, double trunkX, std::string_view color) {
   if (points.empty()) return;
-  auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                         [](Point a, Point b) { return a.y < b.y; });
+  auto [low, high] =
+      std::minmax_element(points.begin(), points.end(), [](Point a, Point b) { return a.y < b.y; });
   shape("line", {{"x1", trunkX},
                  {"y1", low->y},
                  {"x2", trunkX},

@@ -94,7 +94,7 @@ class SvgWriter {
 
   void open(std::string_view tag, std::initializer_list<Attribute> attributes = {});
   void close(std::string_view tag);
-  void shape(std::string_view tag, std::initializer_list<Attribute> attributes);  // self-closing
+  void shape(std::string_view tag, std::initializer_list<Attribute> attributes);     // self-closing
   void text(std::initializer_list<Attribute> attributes, std::string_view content);  // escaped
 
   // A net: one vertical trunk at `trunkX` over the points, then a stub from every point to it.

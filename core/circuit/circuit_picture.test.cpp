@@ -71,7 +71,8 @@ TEST(CircuitPictures, DrawWhatCanBeDrawnAndRefuseTheRest) {
        false},
       {"part not a record", R"({"parts": ["r1"], "nets": []})", false, false},
       {"part without id", R"({"parts": [{"kind": "led"}], "nets": []})", false, false},
-      {"part with a number id", R"({"parts": [{"id": 7, "kind": "led"}], "nets": []})", false, false},
+      {"part with a number id", R"({"parts": [{"id": 7, "kind": "led"}], "nets": []})", false,
+       false},
       {"part without kind or value", R"({"parts": [{"id": "x"}], "nets": []})", false, false},
       {"part with a value only", R"({"parts": [{"id": "x", "value": "5V"}], "nets": []})", true,
        false},
@@ -108,9 +109,22 @@ TEST(CircuitPictures, DrawWhatCanBeDrawnAndRefuseTheRest) {
 }
 
 TEST(AppendNumber, WritesWhatJsNumberWrites) {
-  std::vector<double> values = {0.0,   -0.0, 56,    -3,   1e-6, 9.99e-7, 1e-7,
-                                1e21,  1e20, 2.5,   -0.5, 0.1,  340.0 / 6,
-                                9007199254740992.0, 9007199254740993.0, 123456789012345680000.0,
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                56,
+                                -3,
+                                1e-6,
+                                9.99e-7,
+                                1e-7,
+                                1e21,
+                                1e20,
+                                2.5,
+                                -0.5,
+                                0.1,
+                                340.0 / 6,
+                                9007199254740992.0,
+                                9007199254740993.0,
+                                123456789012345680000.0,
                                 std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::infinity()};
   std::mt19937_64 random(7);

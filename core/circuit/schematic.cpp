@@ -181,7 +181,9 @@ std::string_view ledFillColor(const Json* color) {
   return kRedLedFill;
 }
 
-std::string_view schematicNetColor(const Json& net) { return picture::netColor(net, kNetColors); }
+std::string_view schematicNetColor(const Json& net) {
+  return picture::netColor(net, kNetColors);
+}
 
 std::string emptyBoardPicture(const BoardProfile& board) {
   std::string out;
@@ -248,7 +250,8 @@ std::optional<std::string> renderSchematic(const CircuitModel& model, const Boar
   auto pointOf = [&](const Endpoint& endpoint) -> Point {
     if (endpoint.pin == picture::kGndPin) return groundPoint;
     if (endpoint.pin == picture::kVccPin) return {kPinX, kSupplyY};
-    if (endpoint.pin >= 0) return {kPinX, static_cast<double>(pinRow[static_cast<size_t>(endpoint.pin)])};
+    if (endpoint.pin >= 0)
+      return {kPinX, static_cast<double>(pinRow[static_cast<size_t>(endpoint.pin)])};
     if (endpoint.part >= 0) return centres[static_cast<size_t>(endpoint.part)];
     return {kMissingPartX, height / 2.0};
   };
@@ -314,14 +317,15 @@ std::optional<std::string> renderSchematic(const CircuitModel& model, const Boar
                        {"fill", "#0e3a52"},
                        {"stroke", "#38bdf8"},
                        {"stroke-width", "1.5"}});
-    svg.text({{"x", "36"},
-              {"y", y + 4},
-              {"text-anchor", "middle"},
-              {"fill", "#7dd3fc"},
-              {"font-size", "10"},
-              {"font-weight", "bold"}},
-             *pinLabel(kBoardPinNames[static_cast<size_t>(circuit.signalPins[static_cast<size_t>(k)])],
-                       board));
+    svg.text(
+        {{"x", "36"},
+         {"y", y + 4},
+         {"text-anchor", "middle"},
+         {"fill", "#7dd3fc"},
+         {"font-size", "10"},
+         {"font-weight", "bold"}},
+        *pinLabel(kBoardPinNames[static_cast<size_t>(circuit.signalPins[static_cast<size_t>(k)])],
+                  board));
     svg.shape("circle", {{"cx", kPinX}, {"cy", y}, {"r", "4"}, {"fill", "#fcd34d"}});
   }
 

@@ -14,21 +14,24 @@ std::string schematicOf(const Json& model, const char* boardId = "mega") {
 
 void expectContains(const std::string& svg, std::initializer_list<const char*> pieces,
                     const char* what) {
-  for (const char* piece : pieces) EXPECT_NE(svg.find(piece), std::string::npos) << what << ": " << piece;
+  for (const char* piece : pieces)
+    EXPECT_NE(svg.find(piece), std::string::npos) << what << ": " << piece;
 }
 
 TEST(EmptyBoardPicture, IsTheBoardWithItsBuiltInLed) {
-  EXPECT_EQ(emptyBoardPicture(boardById("mega")),
-            R"(<svg viewBox="0 0 460 150" font-family="monospace" width="100%" style="max-width:460px">)"
-            R"(<rect x="60" y="22" width="320" height="100" rx="14" fill="#0e3a52" stroke="#38bdf8" stroke-width="2"/>)"
-            R"(<text x="220" y="46" text-anchor="middle" fill="#7dd3fc" font-size="12" font-weight="bold">ARDUINO MEGA 2560</text>)"
-            R"(<circle cx="290" cy="82" r="9" fill="#fde68a" stroke="#f59e0b" stroke-width="2"/>)"
-            R"(<text x="290" y="64" text-anchor="middle" fill="#67e8f9" font-size="11" font-weight="bold">Pin 13</text>)"
-            R"(<text x="220" y="138" text-anchor="middle" fill="#94a3b8" font-size="11">It's on the board — no wiring needed ✨</text>)"
-            R"(</svg>)");
+  EXPECT_EQ(
+      emptyBoardPicture(boardById("mega")),
+      R"(<svg viewBox="0 0 460 150" font-family="monospace" width="100%" style="max-width:460px">)"
+      R"(<rect x="60" y="22" width="320" height="100" rx="14" fill="#0e3a52" stroke="#38bdf8" stroke-width="2"/>)"
+      R"(<text x="220" y="46" text-anchor="middle" fill="#7dd3fc" font-size="12" font-weight="bold">ARDUINO MEGA 2560</text>)"
+      R"(<circle cx="290" cy="82" r="9" fill="#fde68a" stroke="#f59e0b" stroke-width="2"/>)"
+      R"(<text x="290" y="64" text-anchor="middle" fill="#67e8f9" font-size="11" font-weight="bold">Pin 13</text>)"
+      R"(<text x="220" y="138" text-anchor="middle" fill="#94a3b8" font-size="11">It's on the board — no wiring needed ✨</text>)"
+      R"(</svg>)");
   // A model without parts is the bare board in both views, whatever its nets.
-  for (const char* model : {R"({"schemaVersion": 1, "parts": [], "nets": []})",
-                            R"({"parts": [], "nets": [{"endpoints": [{"pin": "GND"}, {"pin": "VCC"}]}]})"}) {
+  for (const char* model :
+       {R"({"schemaVersion": 1, "parts": [], "nets": []})",
+        R"({"parts": [], "nets": [{"endpoints": [{"pin": "GND"}, {"pin": "VCC"}]}]})"}) {
     for (const BoardProfile& board : boardProfiles()) {
       EXPECT_EQ(renderSchematic(Json::parse(model), board), emptyBoardPicture(board)) << model;
       EXPECT_EQ(renderBreadboard(Json::parse(model), board), emptyBoardPicture(board)) << model;
@@ -57,17 +60,18 @@ TEST(RenderSchematic, LaysOutTheLessonCircuits) {
                  "button");
   EXPECT_EQ(schematicOf(lessonCircuitModel("button")).find(">5V<"), std::string::npos);
 
-  expectContains(schematicOf(lessonCircuitModel("nightlight")),
-                 {R"(viewBox="0 0 460 312")", R"(font-weight="bold">A0</text><circle cx="60" cy="56")",
-                  R"(font-weight="bold">Pin 9 ~</text><circle cx="60" cy="120")",
-                  R"(<line x1="60" y1="30" x2="436" y2="30" stroke="#f87171" stroke-width="2.5"/>)",
-                  R"(<text x="54" y="34" text-anchor="end" fill="#fca5a5" font-size="10">5V</text>)",
-                  // ldr1 and r1 share depth 1 and row 56: r1 moves down to 98, over r2 at 120
-                  R"(<text x="204" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">ldr1</text>)",
-                  R"(<text x="204" y="77" text-anchor="middle" fill="#7a6c4f" font-size="8">r1</text>)",
-                  R"(<text x="204" y="99" text-anchor="middle" fill="#7a6c4f" font-size="8">r2</text>)",
-                  R"(fill="#fde68a" stroke="#ef4444")"},
-                 "nightlight");
+  expectContains(
+      schematicOf(lessonCircuitModel("nightlight")),
+      {R"(viewBox="0 0 460 312")", R"(font-weight="bold">A0</text><circle cx="60" cy="56")",
+       R"(font-weight="bold">Pin 9 ~</text><circle cx="60" cy="120")",
+       R"(<line x1="60" y1="30" x2="436" y2="30" stroke="#f87171" stroke-width="2.5"/>)",
+       R"(<text x="54" y="34" text-anchor="end" fill="#fca5a5" font-size="10">5V</text>)",
+       // ldr1 and r1 share depth 1 and row 56: r1 moves down to 98, over r2 at 120
+       R"(<text x="204" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">ldr1</text>)",
+       R"(<text x="204" y="77" text-anchor="middle" fill="#7a6c4f" font-size="8">r1</text>)",
+       R"(<text x="204" y="99" text-anchor="middle" fill="#7a6c4f" font-size="8">r2</text>)",
+       R"(fill="#fde68a" stroke="#ef4444")"},
+      "nightlight");
 }
 
 TEST(RenderSchematic, PlacesPartsByTheirDistanceFromThePins) {
@@ -79,11 +83,12 @@ TEST(RenderSchematic, PlacesPartsByTheirDistanceFromThePins) {
              {"endpoints": [{"part": "r3", "terminal": "b"}, {"part": "r4", "terminal": "a"}]},
              {"endpoints": [{"part": "r2", "terminal": "b"}, {"part": "r3", "terminal": "a"}]},
              {"endpoints": [{"part": "r1", "terminal": "b"}, {"part": "r2", "terminal": "a"}]}]})");
-  expectContains(schematicOf(chain),
-                 {R"(<text x="308" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">r2</text>)",
-                  R"(<text x="412" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">r3</text>)",
-                  R"(<text x="516" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">r4</text>)"},
-                 "chain");
+  expectContains(
+      schematicOf(chain),
+      {R"(<text x="308" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">r2</text>)",
+       R"(<text x="412" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">r3</text>)",
+       R"(<text x="516" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">r4</text>)"},
+      "chain");
 
   // A buzzer wired only between the rails: depth 1, first free row below the signal pins. Two
   // parts joined only by a ground net are neighbours.
@@ -93,12 +98,14 @@ TEST(RenderSchematic, PlacesPartsByTheirDistanceFromThePins) {
              {"endpoints": [{"pin": "VCC"}, {"part": "bz1", "terminal": "pos"}]},
              {"endpoints": [{"part": "bz1", "terminal": "neg"}, {"pin": "GND"}]},
              {"endpoints": [{"part": "r1", "terminal": "b"}, {"pin": "GND"}, {"part": "c1", "terminal": "neg"}]}]})");
-  expectContains(schematicOf(rails),
-                 {R"(font-size="8">r1</text>)", R"(<text x="204" y="99" text-anchor="middle" fill="#7a6c4f" font-size="8">bz1</text>)",
-                  R"(<text x="308" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">c1</text>)",
-                  // the supply rail's left end and the ground rail just below the one pin row
-                  R"(<path d="M60,30 H132")", R"(<path d="M436,64 H320")"},
-                 "rails");
+  expectContains(
+      schematicOf(rails),
+      {R"(font-size="8">r1</text>)",
+       R"(<text x="204" y="99" text-anchor="middle" fill="#7a6c4f" font-size="8">bz1</text>)",
+       R"(<text x="308" y="35" text-anchor="middle" fill="#7a6c4f" font-size="8">c1</text>)",
+       // the supply rail's left end and the ground rail just below the one pin row
+       R"(<path d="M60,30 H132")", R"(<path d="M436,64 H320")"},
+      "rails");
 }
 
 TEST(RenderSchematic, LabelsPartsByKindAndValue) {
@@ -125,7 +132,8 @@ TEST(NetColors, FollowTheRoleThenTheSupplyPin) {
       {R"({"role": "vcc", "endpoints": [{"pin": "GND"}]})", "#f87171", "#f87171"},
       {R"({"role": "pwm"})", "#8b5cf6", "#8b5cf6"},
       {R"({"role": "sense"})", "#22d3ee", "#22d3ee"},
-      {R"({"role": "signal", "endpoints": [{"pin": "VCC"}, {"pin": "GND"}]})", "#22c55e", "#22c55e"},
+      {R"({"role": "signal", "endpoints": [{"pin": "VCC"}, {"pin": "GND"}]})", "#22c55e",
+       "#22c55e"},
       {R"({"endpoints": [{"part": "r1"}, {"pin": "VCC"}]})", "#f87171", "#f87171"},
       {R"({"role": "anode", "endpoints": [{"pin": "DOUT"}]})", "#8b5cf6", "#f97316"},
       {R"({"role": "GND", "endpoints": 5})", "#8b5cf6", "#f97316"},
@@ -143,10 +151,10 @@ TEST(LedFillColor, KnownColoursElseRed) {
     const char* color;
     const char* fill;
   };
-  for (const Case& c : {Case{R"("green")", "#86efac"}, Case{R"("blue")", "#93c5fd"},
-                        Case{R"("yellow")", "#fde68a"}, Case{R"("white")", "#f1f5f9"},
-                        Case{R"("red")", "#fca5a5"}, Case{R"("Green")", "#fca5a5"},
-                        Case{R"(3)", "#fca5a5"}}) {
+  for (const Case& c :
+       {Case{R"("green")", "#86efac"}, Case{R"("blue")", "#93c5fd"}, Case{R"("yellow")", "#fde68a"},
+        Case{R"("white")", "#f1f5f9"}, Case{R"("red")", "#fca5a5"}, Case{R"("Green")", "#fca5a5"},
+        Case{R"(3)", "#fca5a5"}}) {
     const Json color = Json::parse(c.color);
     EXPECT_EQ(ledFillColor(&color), c.fill) << c.color;
   }
