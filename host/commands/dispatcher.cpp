@@ -46,7 +46,7 @@ class Arguments {
  private:
   std::optional<std::string> read(const char* key, bool optional) {
     if (failure_) return std::nullopt;
-    const auto it = args_.is_object() ? args_.find(key) : args_.end();
+    const auto it = args_.find(key);  // end() for arguments that are not an object
     if (it == args_.end() || (optional && it->is_null())) {
       if (!optional) fail(key, "command " + command_ + " missing required key " + key);
       return std::nullopt;
