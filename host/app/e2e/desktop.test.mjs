@@ -95,6 +95,26 @@ function testEnvironment() {
 
 // ---- WebDriver -------------------------------------------------------------------------------
 
+// Installed once in the page: sends test calls on the host channel with ids far above the page's
+// own, passes the page's answers on to it, and counts every answer, so a second answer to one id
+// shows up in answerCounts().
+const PROBE = `if (!window.__probe) {
+    const pageReply = window.__voltwiseReply;
+    const probe = { nextId: 1000000, waiting: new Map(), answers: {} };
+    probe.call = (name, args) => new Promise((resolve) => {
+      const id = probe.nextId++;
+      probe.waiting.set(id, (reply) => resolve({ ok: reply.ok, value: reply.value }));
+      window.webkit.messageHandlers.voltwise.postMessage(JSON.stringify({ id, name, args }));
+    });
+    window.__voltwiseReply = (reply) => {
+      probe.answers[reply.id] = (probe.answers[reply.id] || 0) + 1;
+      const waiter = probe.waiting.get(reply.id);
+      if (waiter) { probe.waiting.delete(reply.id); waiter(reply); return; }
+      if (pageReply) pageReply(reply);
+    };
+    window.__probe = probe;
+  }`;
+
 class Session {
   static async start(scenario = {}) {
     const port = await freePort();
@@ -111,7 +131,7 @@ class Session {
       await sleep(100);
     }
     const created = await request(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: options.app, args: [] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: options.app, args: ['--automation'] } } },
     });
     const session = new Session(base, created.sessionId);
     await session.command('POST', '/timeouts', { script: 60_000 });
@@ -143,30 +163,20 @@ class Session {
     throw new Error('the page did not load');
   }
 
-  // Posts {id, name, args} on the host channel and resolves with the host's {id, ok, value}.
-  // Test calls use ids far above the page's own, and every answer is counted, so a second answer
-  // to the same id shows up in answerCounts().
+  // Posts {id, name, args} on the host channel and resolves with the host's {ok, value}.
   call(name, args = {}) {
     return this.command('POST', '/execute/async', {
-      script: `const [name, args, done] = arguments;
-        if (!window.__probe) {
-          const pageReply = window.__voltwiseReply;
-          const probe = { nextId: 1000000, waiting: new Map(), answers: {} };
-          window.__probe = probe;
-          window.__voltwiseReply = (reply) => {
-            probe.answers[reply.id] = (probe.answers[reply.id] || 0) + 1;
-            const waiter = probe.waiting.get(reply.id);
-            if (waiter) { probe.waiting.delete(reply.id); waiter(reply); return; }
-            if (pageReply) pageReply(reply);
-          };
-        }
-        const id = window.__probe.nextId++;
-        window.__probe.waiting.set(id, (reply) => done({ ...reply, sentId: id }));
-        window.webkit.messageHandlers.voltwise.postMessage(JSON.stringify({ id, name, args }));`,
+      script: `${PROBE} const [name, args, done] = arguments; window.__probe.call(name, args).then(done);`,
       args: [name, args],
-    }).then((reply) => {
-      assert.equal(reply.id, reply.sentId, `answer to ${name} carries its own id`);
-      return { ok: reply.ok, value: reply.value };
+    });
+  }
+
+  // Runs `body` as an async function in the page, with `call(name, args)` from the probe.
+  evaluate(body, ...args) {
+    return this.command('POST', '/execute/async', {
+      script: `${PROBE} const done = arguments[arguments.length - 1]; const call = window.__probe.call;
+        (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(done, (e) => done({ error: String(e) }));`,
+      args,
     });
   }
 
@@ -211,17 +221,18 @@ const cases = {
       ok: false,
       value: 'Command open_terminal not found',
     });
+    // The fake tool reports a recognised Mega and a bare serial port.
     assert.deepEqual(await session.call('list_ports'), {
       ok: true,
       value: [
-        { address: '/dev/ttyS0', label: '/dev/ttyS0', board: null, fqbn: null },
         {
           address: '/dev/ttyACM0',
           label: 'Arduino Mega or Mega 2560 — /dev/ttyACM0',
           board: 'Arduino Mega or Mega 2560',
           fqbn: 'arduino:avr:mega',
         },
-      ].concat((await session.call('list_ports')).value.slice(2)),
+        { address: '/dev/ttyS0', label: '/dev/ttyS0', board: null, fqbn: null },
+      ],
     });
 
     const file = join(home, 'blink.ino');
@@ -233,18 +244,15 @@ const cases = {
     assert.match(missingFolder.value, / \(os error 2\)$/);
 
     // Served with the page's policy: a connection to another origin is blocked before it is made.
-    const page = await session.command('POST', '/execute/async', {
-      script: `const done = arguments[0];
-        const response = await fetch('voltwise://app/index.html');
-        const violations = [];
-        document.addEventListener('securitypolicyviolation', (e) => violations.push(e.blockedURI));
-        await fetch('http://127.0.0.1:9/elsewhere').catch(() => {});
-        await new Promise((r) => setTimeout(r, 200));
-        localStorage.setItem('voltwise.e2e', 'kept');
-        done({ type: response.headers.get('content-type'), csp: response.headers.get('content-security-policy'),
-               violations, stored: localStorage.getItem('voltwise.e2e'), secure: window.isSecureContext });`,
-      args: [],
-    });
+    const page = await session.evaluate(`
+      const response = await fetch('voltwise://app/index.html');
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.blockedURI));
+      await fetch('http://127.0.0.1:9/elsewhere').catch(() => {});
+      await new Promise((r) => setTimeout(r, 200));
+      localStorage.setItem('voltwise.e2e', 'kept');
+      return { type: response.headers.get('content-type'), csp: response.headers.get('content-security-policy'),
+               violations, stored: localStorage.getItem('voltwise.e2e'), secure: window.isSecureContext };`);
     assert.equal(page.type, 'text/html; charset=utf-8');
     assert.match(page.csp, /script-src 'self' 'wasm-unsafe-eval';/);
     assert.match(page.csp, new RegExp(`connect-src 'self' ${new URL(options['relay-url']).origin};`));
@@ -280,26 +288,21 @@ const cases = {
   async run_sketch() {
     const session = await Session.start({ commands: { compile: { stdout: 'Sketch uses 1490 bytes\n', sleep: 3 } } });
     const request = { code: 'void setup() {}\nvoid loop() {}\n', fqbn: 'arduino:avr:mega', core: 'arduino:avr' };
-    const outcome = await session.command('POST', '/execute/async', {
-      script: `const [request, done] = arguments;
-        let frames = 0;
-        const count = () => { frames++; requestAnimationFrame(count); };
-        requestAnimationFrame(count);
-        const call = (id, name, args) => new Promise((resolve) => {
-          const previous = window.__voltwiseReply;
-          window.__voltwiseReply = (reply) => { if (reply.id === id) { window.__voltwiseReply = previous; resolve(reply); } else previous?.(reply); };
-          window.webkit.messageHandlers.voltwise.postMessage(JSON.stringify({ id, name, args }));
-        });
-        const order = [];
-        const started = performance.now();
-        const run = call(2000001, 'run_sketch', request).then((r) => { order.push('run_sketch'); return r; });
-        const ports = call(2000002, 'list_ports', {}).then((r) => { order.push('list_ports'); return r; });
-        const version = await call(2000003, 'app_version', {});
-        const versionMs = performance.now() - started;
-        const [runReply, portsReply] = await Promise.all([run, ports]);
-        done({ runReply, portsOk: portsReply.ok, order, versionMs, frames, elapsed: performance.now() - started, version });`,
-      args: [request],
-    });
+    const outcome = await session.evaluate(
+      `const [request] = args;
+      let frames = 0;
+      const count = () => { frames++; requestAnimationFrame(count); };
+      requestAnimationFrame(count);
+      const order = [];
+      const started = performance.now();
+      const run = call('run_sketch', request).then((r) => { order.push('run_sketch'); return r; });
+      const ports = call('list_ports', {}).then((r) => { order.push('list_ports'); return r; });
+      await call('app_version', {});
+      const versionMs = performance.now() - started;
+      const [runReply, portsReply] = await Promise.all([run, ports]);
+      return { runReply, portsOk: portsReply.ok, order, versionMs, frames, elapsed: performance.now() - started };`,
+      request,
+    );
     assert.equal(outcome.runReply.ok, true, JSON.stringify(outcome.runReply));
     assert.match(outcome.runReply.value, /Sketch uses 1490 bytes/);
     assert.deepEqual(outcome.order, ['run_sketch', 'list_ports']);
@@ -346,7 +349,8 @@ const cases = {
     const session = await Session.start();
     const before = appProcesses().map((p) => p.pid);
     assert.equal(before.length, 1);
-    assert.deepEqual(await session.call('restart'), { ok: true, value: null });
+    // The old app may end before its answer arrives, so the call is not awaited.
+    await session.script(`${PROBE} window.__probe.call('restart', {});`);
     for (let tries = 0; ; tries++) {
       const now = appProcesses().map((p) => p.pid);
       if (!now.includes(before[0]) && now.length === 1) break;

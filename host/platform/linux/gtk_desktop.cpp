@@ -137,9 +137,10 @@ int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOp
 
   WebKitWebContext* web = createWebContext(context, options.automation);
   WebKitUserContentManager* content = createUserContent(context, bridge);
+  // Under test, the page's console goes to standard output, where a failing test shows it.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", config::developmentBuild ? TRUE : FALSE, "javascript-can-access-clipboard", TRUE,
-      nullptr);
+      "enable-write-console-messages-to-stdout", options.automation ? TRUE : FALSE, nullptr);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
                                       "settings", settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE,
                                       nullptr));
