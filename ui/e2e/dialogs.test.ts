@@ -78,7 +78,7 @@ describe('the Settings dialog', () => {
     expect((await bubbleTexts(page)).at(-1)).toBe('Switched back to the built-in AI.');
   });
 
-  it('closes without a word on Cancel or a click on the backdrop', async () => {
+  it('closes without a word on Cancel, Escape or a click on the backdrop', async () => {
     const page = await openWorkspace();
     const before = await bubbleTexts(page);
     await page.locator('.icon-btn').click();
@@ -88,6 +88,9 @@ describe('the Settings dialog', () => {
     await page.locator('.modal').click();
     expect(await page.locator('.modal').count()).toBe(1);
     await page.locator('.modal .btn-ghost', { hasText: 'Cancel' }).click();
+    expect(await page.locator('.modal').count()).toBe(0);
+    await page.locator('.load-btn').click();
+    await page.keyboard.press('Escape');
     expect(await page.locator('.modal').count()).toBe(0);
     expect(await bubbleTexts(page)).toEqual(before);
   });

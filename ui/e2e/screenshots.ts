@@ -17,6 +17,31 @@ async function shoot(page: Page, name: string) {
   await page.screenshot({ path: join(folder, `${name}.png`) });
 }
 
+// Every status bar at once, a tutor reply in Markdown and a console, as the other flows will show them.
+async function showBusyStates(page: Page) {
+  await page.evaluate(() => {
+    const model = (globalThis as unknown as { voltwiseWorkspace: import('../src/workspace/model').WorkspaceModel })
+      .voltwiseWorkspace;
+    model.appendBubble({ role: 'user', text: '💡 Explain' });
+    model.appendBubble({
+      role: 'ai',
+      md: true,
+      text:
+        'This sketch makes the **LED** blink. `delay(1000)` waits one second — see [the docs](https://example.org).\n\n' +
+        '```cpp\nvoid loop() {\n  digitalWrite(LED_BUILTIN, HIGH);\n  delay(500);\n}\n```\n\n' +
+        '| Pin | Job |\n|---|---|\n| 13 | LED |\n\n- [x] wired\n- [ ] flashed ~~maybe~~\n\n<b>raw html</b>',
+    });
+    model.set({
+      pendingConfirm: { kind: 'run' },
+      runInProgress: true,
+      elapsedSeconds: 27,
+      updateOffer: { version: '0.4.0', apply: async () => {} },
+      thinkingShown: true,
+      consoleText: '⏳…\nSketch uses 1542 bytes (0%) of program storage space.',
+    });
+  });
+}
+
 for (const lang of ['en', 'zh'] as const) {
   it(`screens in ${lang}`, async () => {
     const code = lang === 'en' ? 'Code' : '代码';
@@ -41,5 +66,12 @@ for (const lang of ['en', 'zh'] as const) {
     await shoot(known, `${lang}-6-breadboard-course`);
     await known.locator('.load-btn').click();
     await shoot(known, `${lang}-7-load`);
+
+    await showBusyStates(page);
+    await page.keyboard.press('Escape');
+    await page.locator('.msg.md').waitFor();
+    await shoot(page, `${lang}-8-busy-code`);
+    await page.locator('.tab-btn').first().click();
+    await shoot(page, `${lang}-9-busy-circuit`);
   });
 }

@@ -22,6 +22,14 @@ declare module 'vitest' {
 }
 
 export default async function servePage(project: TestProject) {
+  // Screenshots are taken from the development server, whose page lets the script set any state.
+  if (process.env.VOLTWISE_SCREENSHOTS) {
+    const { createServer: createViteServer } = await import('vite');
+    const vite = await createViteServer({ server: { port: 1421, strictPort: false } });
+    await vite.listen();
+    project.provide('pageUrl', vite.resolvedUrls!.local[0]!);
+    return () => vite.close();
+  }
   const root = resolve(process.env.VOLTWISE_PAGE_DIR ?? join(import.meta.dirname, '../../build/page'));
   await readFile(join(root, 'index.html')).catch(() => {
     throw new Error(`No built page in ${root}; build the voltwise_page target first.`);

@@ -22,6 +22,8 @@ async function start(): Promise<void> {
   // The workspace is made when the gate first shows it, not before.
   function LazyWorkspace() {
     model ??= new WorkspaceModel(core);
+    // The development server lets the browser console (and the screenshot script) reach the state.
+    if (import.meta.env.DEV) Object.assign(globalThis, { voltwiseWorkspace: model });
     return <Workspace model={model} />;
   }
   render(

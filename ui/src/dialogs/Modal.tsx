@@ -1,13 +1,24 @@
 import type { ComponentChildren } from 'preact';
+import { useEffect, useRef } from 'preact/hooks';
 
 interface ModalProps {
   class?: string;
-  /** A click on the backdrop cancels, as the dialog's Cancel button does. */
+  /** A click on the backdrop or the Escape key cancels, as the dialog's Cancel button does. */
   onCancel(): void;
   children: ComponentChildren;
 }
 
 export function Modal({ class: extraClass, onCancel, children }: ModalProps) {
+  const cancel = useRef(onCancel);
+  cancel.current = onCancel;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') cancel.current();
+    };
+    addEventListener('keydown', onKey);
+    return () => removeEventListener('keydown', onKey);
+  }, []);
+
   return (
     <div class="modal-backdrop" onClick={onCancel}>
       <div
