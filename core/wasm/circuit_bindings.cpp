@@ -2,6 +2,7 @@
 #include <emscripten/bind.h>
 
 #include "circuit/boards.h"
+#include "circuit/validator.h"
 
 namespace voltwise {
 namespace {
@@ -28,6 +29,11 @@ val pinLabelText(val pin, val boardId) {
   return label ? val(*label) : val::null();
 }
 
+// The page passes JSON text; anything else counts as no model, like text that is not JSON.
+std::string validateCircuitJson(val json) {
+  return validateCircuitText(json.isString() ? json.as<std::string>() : std::string());
+}
+
 }  // namespace
 }  // namespace voltwise
 
@@ -35,4 +41,5 @@ EMSCRIPTEN_BINDINGS(voltwise_boards) {
   emscripten::function("boardProfiles", &voltwise::boardProfilesJson);
   emscripten::function("boardById", &voltwise::boardByIdJson);
   emscripten::function("pinLabel", &voltwise::pinLabelText);
+  emscripten::function("validateCircuit", &voltwise::validateCircuitJson);
 }
