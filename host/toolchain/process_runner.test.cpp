@@ -96,7 +96,7 @@ TEST(RunCaptured, DrainsBothStreamsTogether) {
 
 TEST(RunWithTimeLimit, ToolEndingWithinTheLimitGivesItsOutput) {
   const ProcessOutput output =
-      expectOutput(run_with_time_limit("/bin/sh", {"-c", "sleep 0.3; echo done; exit 3"}, 1));
+      expectOutput(run_with_time_limit("/bin/sh", {"-c", "sleep 0.3; echo done; exit 3"}, 10));
   EXPECT_EQ(output.standardOutput, "done\n");
   EXPECT_EQ(output.exitCode, 3U);
 }

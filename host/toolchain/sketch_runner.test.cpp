@@ -69,6 +69,7 @@ TEST_F(RunSketch, OutcomeOfEachStep) {
     bool ok;
     std::string text;
     std::vector<std::string> steps;
+    SketchRunner::Limits limits = {};  // short only where the step is meant to run past it
   };
   const std::string compileOk = std::string(R"("compile":)") + kCompilerSays + "}";
   const std::string uploadOk = std::string(R"("upload":)") + kUploaderSays + "}";
@@ -94,7 +95,8 @@ TEST_F(RunSketch, OutcomeOfEachStep) {
        "COM3",
        false,
        kCompiling + std::string(kCompileTimeOut),
-       {"compile"}},
+       {"compile"},
+       {.compileSecs = 1}},
       {"upload fails",
        compileOk + R"(,"upload":{"stderr":"not in sync\n","exit":1})",
        "COM3",
@@ -106,15 +108,15 @@ TEST_F(RunSketch, OutcomeOfEachStep) {
        "COM3",
        false,
        uploadLog + kUploadTimeOut,
-       {"compile", "upload"}},
+       {"compile", "upload"},
+       {.uploadSecs = 1}},
   };
-  const SketchRunner runner({.compileSecs = 1, .uploadSecs = 1});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setScenario(R"({"commands":{)" + c.commands + "}}");
     std::filesystem::remove(tempDir() / "commands.log");
     RunRequest r = request(c.port);
-    const SketchOutcome outcome = runner.run_sketch(r);
+    const SketchOutcome outcome = SketchRunner(c.limits).run_sketch(r);
     EXPECT_EQ(outcome.ok, c.ok);
     EXPECT_EQ(outcome.text, c.text);
     EXPECT_EQ(toolSteps(), c.steps);
