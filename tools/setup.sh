@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   # native build and tests
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev python3
   # WebAssembly build of the core
   emscripten node-acorn
   # desktop host
