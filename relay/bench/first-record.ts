@@ -50,11 +50,18 @@ const relay = await start("./relay-process.ts", {
   RELAY_DEFAULT_PROVIDER: "openai-compatible",
   RELAY_DEFAULT_MODEL: "bench",
 });
+const passThrough = await start("./pass-through-process.ts", {
+  PASS_THROUGH_TARGET: `${fake.url}/v1/chat/completions`,
+});
 const scriptFake = (reply: FakeReply) => ask(fake.child, reply);
 type Usage = { rss: number; heap: number; cpuMicros: number };
 const relayUsage = () => ask<Usage>(relay.child, "usage");
 
-const targets = { direct: `${fake.url}/v1/chat/completions`, relay: `${relay.url}/api/chat` };
+const targets = {
+  direct: `${fake.url}/v1/chat/completions`,
+  "pass-through": passThrough.url,
+  relay: `${relay.url}/api/chat`,
+};
 
 /** Milliseconds from sending the request to the first body bytes; the stream is then read to its end. */
 async function timeToFirstRecord(url: string): Promise<number> {
@@ -69,14 +76,6 @@ async function timeToFirstRecord(url: string): Promise<number> {
   return elapsed;
 }
 
-async function sample(url: string, concurrency: number, rounds: number): Promise<number[]> {
-  const times: number[] = [];
-  for (let round = 0; round < rounds && Date.now() < deadline; round++) {
-    times.push(...(await Promise.all(Array.from({ length: concurrency }, () => timeToFirstRecord(url)))));
-  }
-  return times;
-}
-
 const percentile = (sorted: number[], p: number) =>
   sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]!;
 const ms = (value: number) => `${value.toFixed(2)} ms`;
@@ -87,22 +86,38 @@ for (const [concurrency, rounds] of [
   [1, 400],
   [200, 6],
 ] as const) {
-  const stats: Record<string, { p50: number; p99: number; count: number }> = {};
-  let cpuPerTurn = 0;
-  for (const [name, url] of Object.entries(targets)) {
-    await sample(url, concurrency, Math.ceil(rounds / 4)); // warm-up: JIT, connection pools
-    const before = await relayUsage();
-    const times = (await sample(url, concurrency, rounds)).sort((a, b) => a - b);
-    if (name === "relay") cpuPerTurn = ((await relayUsage()).cpuMicros - before.cpuMicros) / times.length / 1000;
-    stats[name] = { p50: percentile(times, 50), p99: percentile(times, 99), count: times.length };
+  // Rounds alternate between the targets so that a change in the machine's load hits all alike.
+  const times: Record<keyof typeof targets, number[]> = { direct: [], "pass-through": [], relay: [] };
+  const warmUp = Math.ceil(rounds / 4); // JIT, connection pools
+  let before = await relayUsage();
+  for (let round = 0; round < warmUp + rounds && Date.now() < deadline; round++) {
+    if (round === warmUp) before = await relayUsage();
+    for (const [name, url] of Object.entries(targets) as [keyof typeof targets, string][]) {
+      const batch = await Promise.all(Array.from({ length: concurrency }, () => timeToFirstRecord(url)));
+      if (round >= warmUp) times[name].push(...batch);
+    }
   }
-  const { direct, relay: through } = stats as Record<"direct" | "relay", { p50: number; p99: number; count: number }>;
-  console.log(`  ${concurrency} concurrent, ${through.count} samples each`);
-  console.log(`    direct  p50 ${ms(direct.p50)}  p99 ${ms(direct.p99)}`);
-  console.log(`    relay   p50 ${ms(through.p50)}  p99 ${ms(through.p99)}  (relay CPU ${ms(cpuPerTurn)} per turn)`);
+  const relayCpu = ((await relayUsage()).cpuMicros - before.cpuMicros) / times.relay.length / 1000;
+  const stats = Object.fromEntries(
+    Object.entries(times).map(([name, list]) => {
+      const sorted = list.sort((a, b) => a - b);
+      return [name, { p50: percentile(sorted, 50), p99: percentile(sorted, 99) }];
+    }),
+  ) as Record<keyof typeof targets, { p50: number; p99: number }>;
+  const { direct } = stats;
   console.log(
-    `    added   p50 ${ms(through.p50 - direct.p50)}  p99 ${ms(through.p99 - direct.p99)}  ` +
-      `ratio p50 ${(through.p50 / direct.p50).toFixed(2)}  p99 ${(through.p99 / direct.p99).toFixed(2)}`,
+    `  ${concurrency} concurrent, ${times.relay.length} samples per target (relay CPU ${ms(relayCpu)} per turn)`,
+  );
+  for (const name of Object.keys(targets) as (keyof typeof targets)[]) {
+    const { p50, p99 } = stats[name];
+    const added = name === "direct" ? "" : `  added p50 ${ms(p50 - direct.p50)} p99 ${ms(p99 - direct.p99)}`;
+    console.log(
+      `    ${name.padEnd(12)} p50 ${ms(p50)} p99 ${ms(p99)}${added}  ratio p50 ${(p50 / direct.p50).toFixed(2)}`,
+    );
+  }
+  const floor = stats["pass-through"];
+  console.log(
+    `    relay over pass-through: p50 ${ms(stats.relay.p50 - floor.p50)} p99 ${ms(stats.relay.p99 - floor.p99)}`,
   );
 }
 
@@ -130,7 +145,7 @@ console.log(
 );
 
 hangUp.abort();
-for (const { child } of [relay, fake]) {
+for (const { child } of [relay, passThrough, fake]) {
   child.disconnect();
   await once(child, "exit");
 }

@@ -54,6 +54,9 @@ export async function startFakeProvider(): Promise<FakeProvider> {
     finished = true;
     res.end();
   });
+  // Real providers keep idle connections for a minute or more; Node's 5 s default races with the
+  // client's reuse of a pooled connection on a busy machine.
+  server.keepAliveTimeout = 65_000;
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address() as AddressInfo;
   return {
