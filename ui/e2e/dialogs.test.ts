@@ -78,6 +78,20 @@ describe('the Settings dialog', () => {
     expect((await bubbleTexts(page)).at(-1)).toBe('Switched back to the built-in AI.');
   });
 
+  it("fills in the provider's default model when the model box is left empty", async () => {
+    const page = await openWorkspace();
+    await page.locator('.icon-btn').click();
+    const dialog = page.locator('.modal');
+    await dialog.locator('input[type=text]').fill('  ');
+    await dialog.locator('input[type=password]').fill('sk-ant-1');
+    await dialog.locator('.btn-run').click();
+    expect(JSON.parse((await storedItem(page, 'ai.settings'))!)).toEqual({
+      provider: 'anthropic',
+      model: 'claude-sonnet-4-6',
+      key: 'sk-ant-1',
+    });
+  });
+
   it('closes without a word on Cancel, Escape or a click on the backdrop', async () => {
     const page = await openWorkspace();
     const before = await bubbleTexts(page);

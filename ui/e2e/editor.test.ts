@@ -68,7 +68,7 @@ describe('the code panel', () => {
     expect(await bubbleTexts(page)).toHaveLength(2);
   });
 
-  it('saves the sketch as a download named after the lesson', async () => {
+  it('saves the sketch as a download named after the lesson, also when empty', async () => {
     const page = await openWorkspace();
     await openCodeTab(page);
     await page.locator('.panel-head-tools .load-btn', { hasText: 'Copy' }).click();
@@ -81,5 +81,14 @@ describe('the code panel', () => {
     const saved = await readFile((await download.path())!, 'utf8');
     expect(saved).toBe(code);
     expect(saved).toMatch(/^\/\/ Lesson 1: Make the light blink\n/);
+
+    await page.locator('.cm-content').click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Delete');
+    const [empty] = await Promise.all([
+      page.waitForEvent('download'),
+      page.locator('.panel-head-tools .load-btn', { hasText: 'Save' }).click(),
+    ]);
+    expect(await readFile((await empty.path())!, 'utf8')).toBe('');
   });
 });
