@@ -244,11 +244,9 @@ export class WorkspaceModel {
       return false;
     }
     this.flushCourseSave();
-    const boardId =
-      this.core.boardProfiles.some((b) => b.id === course.boardId) &&
-      course.boardId !== this.current.boardId
-        ? course.boardId
-        : this.current.boardId;
+    // A course made on the other board brings its board along (the chat and lesson stay).
+    const knownBoard = this.core.boardProfiles.some((b) => b.id === course.boardId);
+    const boardId = knownBoard ? course.boardId : this.current.boardId;
     if (boardId !== this.current.boardId) storage().setItem(storageKeys.boardId, boardId);
     storage().setItem(storageKeys.courseOpen, course.id);
     this.set({
