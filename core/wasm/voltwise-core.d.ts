@@ -13,6 +13,23 @@ export interface VoltwiseCore {
    * model given as JSON text; text that is not JSON counts as no model.
    */
   validateCircuit(json: string): string;
+  /**
+   * SVG text of the circuit model (JSON text) as a schematic on the board, or null when the text
+   * is not JSON or the model cannot be drawn.
+   */
+  renderSchematic(json: unknown, boardId: unknown): string | null;
+  /** As renderSchematic, drawn as the parts on a breadboard below the board. */
+  renderBreadboard(json: unknown, boardId: unknown): string | null;
+  /** SVG text of the board with only its built-in LED: the picture of a circuit without parts. */
+  emptyBoardPicture(boardId: unknown): string;
+  /** The text with "&", "<" and ">" written as entities, for the content of an SVG text element. */
+  escapeSvgText(text: string): string;
+  /** The fill colour of an LED of this colour; red for a missing or unknown one. */
+  ledFillColor(color: unknown): string;
+  /** The wire colour of a net (JSON text) in the schematic. */
+  schematicNetColor(netJson: unknown): string;
+  /** The wire colour of a net (JSON text) on the breadboard. */
+  breadboardNetColor(netJson: unknown): string;
   /** The longest fenced code block of a reply text, or null when it holds none with code in it. */
   extractCodeBlock(text: string): string | null;
   /**

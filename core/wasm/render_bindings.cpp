@@ -1,0 +1,72 @@
+// Bindings of the two circuit pictures: the model comes as JSON text, the picture goes back as SVG
+// text, or null when the text is not JSON or the model cannot be drawn.
+#include <emscripten/bind.h>
+
+#include "circuit/breadboard.h"
+#include "circuit/schematic.h"
+
+namespace voltwise {
+namespace {
+
+using emscripten::val;
+
+// Any JavaScript value is accepted as the board id; only a text can match a row.
+const BoardProfile& boardOf(const val& id) {
+  return id.isString() ? boardById(std::string_view(id.as<std::string>()))
+                       : boardProfiles().front();
+}
+
+Json modelOf(const val& json) {
+  return json.isString() ? parseJsonText(json.as<std::string>()) : Json(Json::value_t::discarded);
+}
+
+val textOrNull(const std::optional<std::string>& text) {
+  return text ? val(*text) : val::null();
+}
+
+val renderSchematicText(val json, val boardId) {
+  Json model = modelOf(json);
+  if (model.is_discarded()) return val::null();
+  return textOrNull(renderSchematic(model, boardOf(boardId)));
+}
+
+val renderBreadboardText(val json, val boardId) {
+  Json model = modelOf(json);
+  if (model.is_discarded()) return val::null();
+  return textOrNull(renderBreadboard(model, boardOf(boardId)));
+}
+
+std::string emptyBoardPictureText(val boardId) {
+  return emptyBoardPicture(boardOf(boardId));
+}
+
+std::string escapeSvgTextOf(std::string text) {
+  return escapeSvgText(text);
+}
+
+std::string ledFillColorText(val color) {
+  Json value = color.isString() ? Json(color.as<std::string>()) : Json();
+  return std::string(ledFillColor(&value));
+}
+
+// The net as JSON text; text that is not JSON reads as a net without role or endpoints.
+std::string schematicNetColorText(val json) {
+  return std::string(schematicNetColor(modelOf(json)));
+}
+
+std::string breadboardNetColorText(val json) {
+  return std::string(breadboardNetColor(modelOf(json)));
+}
+
+}  // namespace
+}  // namespace voltwise
+
+EMSCRIPTEN_BINDINGS(voltwise_render) {
+  emscripten::function("renderSchematic", &voltwise::renderSchematicText);
+  emscripten::function("renderBreadboard", &voltwise::renderBreadboardText);
+  emscripten::function("emptyBoardPicture", &voltwise::emptyBoardPictureText);
+  emscripten::function("escapeSvgText", &voltwise::escapeSvgTextOf);
+  emscripten::function("ledFillColor", &voltwise::ledFillColorText);
+  emscripten::function("schematicNetColor", &voltwise::schematicNetColorText);
+  emscripten::function("breadboardNetColor", &voltwise::breadboardNetColorText);
+}
