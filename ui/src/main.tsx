@@ -34,4 +34,7 @@ async function start(): Promise<void> {
   );
 }
 
-void start();
+start().catch((error: unknown) => {
+  // Only a broken build gets here (the core module is part of the page); say so where it is seen.
+  console.error('Voltwise could not start:', error);
+});

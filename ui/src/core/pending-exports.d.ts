@@ -3,7 +3,6 @@ import '@voltwise/core';
 
 declare module '@voltwise/core' {
   interface VoltwiseCore {
-    validateCircuit(json: string): string;
     renderSchematic(json: string, boardId: unknown): string | null;
     renderBreadboard(json: string, boardId: unknown): string | null;
   }
