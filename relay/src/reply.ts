@@ -158,7 +158,7 @@ function toPrompt(system: string, messages: ChatMessage[]): LanguageModelV3Promp
   return prompt;
 }
 
-function toFunctionTool(spec: ToolSpec): LanguageModelV3FunctionTool {
+function toFunctionTool(tool: ToolSpec): LanguageModelV3FunctionTool {
   // The schema goes to the provider package as it came; the app applies the calls itself.
-  return { type: "function", name: spec.name, description: spec.description, inputSchema: spec.parameters };
+  return { type: "function", name: tool.name, description: tool.description, inputSchema: tool.parameters };
 }

@@ -51,6 +51,18 @@ describe("over a real connection", () => {
     await within(5000, fake.hungUp, "aborting the upstream request");
   });
 
+  test("a plain reply cut short by the provider reaches the client as a broken connection", async () => {
+    // An OpenAI-style error event after the first piece of text.
+    fake.reply({ pieces: [...hel, 'data: {"error":{"message":"server overloaded","type":"server_error"}}\n\n'] });
+    const response = await fetch(`${relay.url}/api/chat`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ ...conversation, stream: true, ...learner("openai") }),
+    });
+    assert.equal(response.status, 200);
+    await assert.rejects(response.text(), /terminated/);
+  });
+
   test("a declared body over the limit is refused before it is read", async () => {
     const response = await fetch(`${relay.url}/api/chat`, {
       method: "POST",
