@@ -12,21 +12,26 @@ namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 
-// Release builds take no options and ignore every argument; the test build also accepts
-// --automation, which WebKitWebDriver passes when it starts the app.
-bool automationRequested([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+// Release builds take no options and ignore every argument. The test build also accepts
+// --automation (WebKitWebDriver passes it when it starts the app) and --report-first-paint (for
+// the start-up benchmark).
+voltwise::host::DesktopOptions desktopOptions([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  voltwise::host::DesktopOptions options;
 #ifdef VOLTWISE_TEST_BUILD
-  return argc > 1 && std::string_view(argv[1]) == "--automation";
-#else
-  return false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    options.automation |= argument == "--automation";
+    options.reportFirstPaint |= argument == "--report-first-paint";
+  }
 #endif
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace voltwise::host;
-  const DesktopOptions options{.automation = automationRequested(argc, argv)};
+  const DesktopOptions options = desktopOptions(argc, argv);
 
   std::optional<AppContext> context;
   if (!runOnThreadWithStack(kContextThreadStack, [&context] { context = buildAppContext(compiledInPage()); })) {

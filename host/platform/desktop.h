@@ -21,6 +21,8 @@ bool runOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& w
 struct DesktopOptions {
   // Test builds only: let WebKitWebDriver drive the window (the app was started with --automation).
   bool automation = false;
+  // Test builds only: print "first-paint <ms since the epoch>" once the page has painted.
+  bool reportFirstPaint = false;
 };
 
 // Registers the facilities and the page bridge, opens window `main` and runs the event loop until

@@ -11,6 +11,7 @@
 #include "app/bridge/page_bridge.h"
 #include "app/page/page_server.h"
 #include "platform/desktop.h"
+#include "platform/linux/first_paint.h"
 #include "platform/linux/gtk_facilities.h"
 
 namespace voltwise::host {
@@ -150,6 +151,7 @@ int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOp
   if (options.automation) g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &bridge);
+  if (options.reportFirstPaint) reportFirstPaint(view);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   const std::string label(config::windowLabel);
