@@ -22,7 +22,8 @@ bool opensInsideApp(std::string_view url) {
 }
 
 std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl, bool developmentBuild) {
-  std::string connect = "'self'";
+  // data: lets the core module fetch its embedded WebAssembly; it reaches no other machine.
+  std::string connect = "'self' data:";
   for (const std::string_view url : {relayUrl, cloudUrl}) {
     if (const std::string origin = originOf(url); !origin.empty()) connect += " " + origin;
   }

@@ -255,7 +255,7 @@ const cases = {
                violations, stored: localStorage.getItem('voltwise.e2e'), secure: window.isSecureContext };`);
     assert.equal(page.type, 'text/html; charset=utf-8');
     assert.match(page.csp, /script-src 'self' 'wasm-unsafe-eval';/);
-    assert.match(page.csp, new RegExp(`connect-src 'self' ${new URL(options['relay-url']).origin};`));
+    assert.match(page.csp, new RegExp(`connect-src 'self' data: ${new URL(options['relay-url']).origin};`));
     assert.deepEqual(page.violations, ['http://127.0.0.1:9/elsewhere']);
     assert.equal(page.stored, 'kept');
     assert.equal(page.secure, true);
@@ -264,6 +264,19 @@ const cases = {
     const title = await run('xdotool', ['search', '--name', '^Voltwise · Halden$', 'getwindowname']);
     assert.equal(title.trim(), 'Voltwise · Halden');
     await expectEachAnsweredOnce(session);
+    await session.end();
+  },
+
+  // The compiled-in page starts under its policy: its scripts, styles and WebAssembly all load
+  // from the app's own scheme and it draws the workspace.
+  async page() {
+    const session = await Session.start();
+    for (let tries = 0; ; tries++) {
+      const drawn = await session.script('return document.getElementById("root")?.childElementCount ?? 0');
+      if (drawn > 0) break;
+      if (tries > 150) throw new Error('the page drew nothing (see its console output above)');
+      await sleep(100);
+    }
     await session.end();
   },
 

@@ -6,7 +6,7 @@ if(NOT VOLTWISE_NODE OR NOT VOLTWISE_XVFB_RUN OR NOT VOLTWISE_WEBDRIVER)
   message(WARNING "node, xvfb-run or WebKitWebDriver missing: the desktop end-to-end tests are not registered")
   return()
 endif()
-foreach(case bridge window run_sketch save_dialog restart)
+foreach(case page bridge window run_sketch save_dialog restart)
   add_test(NAME host.e2e.${case}
            COMMAND ${VOLTWISE_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
                    ${VOLTWISE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop.test.mjs ${case}

@@ -55,7 +55,13 @@ export function invoke<T>(name: string, args: Record<string, unknown> = {}): Pro
   const id = nextId++;
   return new Promise<T>((resolve, reject) => {
     pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
-    channel.postMessage(JSON.stringify({ id, name, args }));
+    try {
+      channel.postMessage(JSON.stringify({ id, name, args }));
+    } catch (error) {
+      // Arguments that cannot be sent (say, a cycle): no answer will ever come for this id.
+      pending.delete(id);
+      reject(error instanceof Error ? error : new Error(String(error)));
+    }
   });
 }
 
