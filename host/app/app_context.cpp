@@ -21,7 +21,8 @@ bool opensInsideApp(std::string_view url) {
          (config::developmentBuild && origin == config::devServerUrl);
 }
 
-std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl, bool developmentBuild) {
+std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl,
+                                  bool developmentBuild) {
   // data: lets the core module fetch its embedded WebAssembly; it reaches no other machine.
   std::string connect = "'self' data:";
   for (const std::string_view url : {relayUrl, cloudUrl}) {
@@ -34,17 +35,20 @@ std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cl
   // The core's WebAssembly module needs 'wasm-unsafe-eval'; the editor injects its own styles.
   return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
          "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-         "connect-src " + connect + "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
+         "connect-src " +
+         connect + "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
 }
 
 std::optional<AppContext> buildAppContext(std::span<const PageFile> page) {
-  if (std::ranges::find(page, config::startFile, &PageFile::path) == page.end()) return std::nullopt;
+  if (std::ranges::find(page, config::startFile, &PageFile::path) == page.end())
+    return std::nullopt;
   nlohmann::ordered_json info = {{"relayUrl", config::relayUrl}};
   return AppContext{
       page,
       contentSecurityPolicy(config::relayUrl, config::cloudUrl, config::developmentBuild),
-      config::developmentBuild ? std::string(config::devServerUrl) + "/"
-                               : std::string(config::pageOrigin) + "/" + std::string(config::startFile),
+      config::developmentBuild
+          ? std::string(config::devServerUrl) + "/"
+          : std::string(config::pageOrigin) + "/" + std::string(config::startFile),
       "window.__voltwiseHost = Object.freeze(" + info.dump() + ");",
   };
 }

@@ -23,7 +23,8 @@ std::optional<AppContext> buildAppContext(std::span<const PageFile> page);
 
 // Scripts only from the app itself; connections only to the app, the relay, the cloud service
 // (when configured) and, in development builds, the dev server.
-std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl, bool developmentBuild);
+std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl,
+                                  bool developmentBuild);
 
 // Whether the window may show this address itself: the app's own pages (and the dev server in
 // development builds). Anything else is a link to another site.

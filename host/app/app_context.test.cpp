@@ -26,11 +26,15 @@ TEST(AppContext, PolicyAllowsConnectionsOnlyToTheConfiguredOrigins) {
   EXPECT_NE(release.find("connect-src 'self' data: https://relay.example.org;"), std::string::npos);
   EXPECT_EQ(release.find("1420"), std::string::npos);
 
-  const std::string withCloud = contentSecurityPolicy("https://relay.example.org", "https://db.example.org/", false);
-  EXPECT_NE(withCloud.find("connect-src 'self' data: https://relay.example.org https://db.example.org;"), std::string::npos);
+  const std::string withCloud =
+      contentSecurityPolicy("https://relay.example.org", "https://db.example.org/", false);
+  EXPECT_NE(
+      withCloud.find("connect-src 'self' data: https://relay.example.org https://db.example.org;"),
+      std::string::npos);
 
   const std::string development = contentSecurityPolicy("http://127.0.0.1:8787", "", true);
-  EXPECT_NE(development.find("connect-src 'self' data: http://127.0.0.1:8787 http://127.0.0.1:1420 ws://127.0.0.1:1420;"),
+  EXPECT_NE(development.find("connect-src 'self' data: http://127.0.0.1:8787 http://127.0.0.1:1420 "
+                             "ws://127.0.0.1:1420;"),
             std::string::npos);
 }
 
@@ -40,8 +44,8 @@ TEST(AppContext, NeedsAnIndexPage) {
   const PageFile withoutIndex[] = {{"assets/a.js", bytes, 0}};
   const std::optional<AppContext> context = buildAppContext(withIndex);
   ASSERT_TRUE(context.has_value());
-  EXPECT_EQ(context->hostScript,
-            "window.__voltwiseHost = Object.freeze({\"relayUrl\":\"" + std::string(config::relayUrl) + "\"});");
+  EXPECT_EQ(context->hostScript, "window.__voltwiseHost = Object.freeze({\"relayUrl\":\"" +
+                                     std::string(config::relayUrl) + "\"});");
   EXPECT_FALSE(buildAppContext(withoutIndex).has_value());
 }
 

@@ -15,7 +15,8 @@ constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 // Release builds take no options and ignore every argument. The test build also accepts
 // --automation (WebKitWebDriver passes it when it starts the app) and --report-first-paint (for
 // the start-up benchmark).
-voltwise::host::DesktopOptions desktopOptions([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+voltwise::host::DesktopOptions desktopOptions([[maybe_unused]] int argc,
+                                              [[maybe_unused]] char** argv) {
   voltwise::host::DesktopOptions options;
 #ifdef VOLTWISE_TEST_BUILD
   for (int i = 1; i < argc; ++i) {
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   const DesktopOptions options = desktopOptions(argc, argv);
 
   std::optional<AppContext> context;
-  if (!runOnThreadWithStack(kContextThreadStack, [&context] { context = buildAppContext(compiledInPage()); })) {
+  if (!runOnThreadWithStack(kContextThreadStack,
+                            [&context] { context = buildAppContext(compiledInPage()); })) {
     fatalError("cannot start the thread that prepares the application");
   }
   if (!context) fatalError("the compiled-in page has no index.html");

@@ -43,7 +43,8 @@ bool isTextList(const Json& value) {
 // The failure text, in the same form as the commands' argument errors, or the decoded options.
 std::optional<std::string> decodeSaveDialogOptions(const Json& args, SaveDialogOptions& options) {
   auto invalid = [](std::string_view key, std::string_view reason) {
-    return "invalid args `" + std::string(key) + "` for command `save_dialog`: " + std::string(reason);
+    return "invalid args `" + std::string(key) +
+           "` for command `save_dialog`: " + std::string(reason);
   };
   if (!args.is_object()) return invalid("options", "expected an object");
   if (const auto path = args.find("defaultPath"); path != args.end() && !path->is_null()) {
@@ -66,7 +67,8 @@ std::optional<std::string> decodeSaveDialogOptions(const Json& args, SaveDialogO
 
 }  // namespace
 
-PageBridge::PageBridge(HostFacilities& facilities, CommandWorker& worker, PostToMainThread post, Deliver deliver)
+PageBridge::PageBridge(HostFacilities& facilities, CommandWorker& worker, PostToMainThread post,
+                       Deliver deliver)
     : facilities_(facilities), worker_(worker), post_(post), deliver_(std::move(deliver)) {}
 
 void PageBridge::receive(std::string_view message) {
@@ -77,8 +79,10 @@ void PageBridge::receive(std::string_view message) {
     return;
   }
   const Json& id = call["id"];
-  const std::string name = call.contains("name") && call["name"].is_string() ? call["name"].get<std::string>() : "";
-  const Json args = call.contains("args") && !call["args"].is_null() ? call["args"] : Json::object();
+  const std::string name =
+      call.contains("name") && call["name"].is_string() ? call["name"].get<std::string>() : "";
+  const Json args =
+      call.contains("args") && !call["args"].is_null() ? call["args"] : Json::object();
   const std::uint64_t document = document_;
 
   const std::optional<Route> route = routeFor(name);
@@ -91,10 +95,13 @@ void PageBridge::receive(std::string_view message) {
         });
       });
       return;
-    case Route::saveDialog: return handleSaveDialog(document, id, args);
-    case Route::appVersion: return answer(document, id, true, config::version);
+    case Route::saveDialog:
+      return handleSaveDialog(document, id, args);
+    case Route::appVersion:
+      return answer(document, id, true, config::version);
     case Route::restart:
-      if (std::optional<std::string> failure = facilities_.restart()) return answer(document, id, false, *failure);
+      if (std::optional<std::string> failure = facilities_.restart())
+        return answer(document, id, false, *failure);
       return answer(document, id, true, nullptr);
   }
 }
@@ -111,7 +118,8 @@ void PageBridge::handleSaveDialog(std::uint64_t document, const Json& id, const 
 
 void PageBridge::answer(std::uint64_t document, const Json& id, bool ok, Json value) {
   if (document != document_) return;
-  deliver_(Json{{"id", id}, {"ok", ok}, {"value", std::move(value)}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+  deliver_(Json{{"id", id}, {"ok", ok}, {"value", std::move(value)}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace voltwise::host

@@ -23,7 +23,8 @@ class PageBridge {
   using Deliver = std::function<void(const std::string& replyJson)>;  // main thread
   using PostToMainThread = void (*)(std::function<void()> task);      // callable from any thread
 
-  PageBridge(HostFacilities& facilities, CommandWorker& worker, PostToMainThread post, Deliver deliver);
+  PageBridge(HostFacilities& facilities, CommandWorker& worker, PostToMainThread post,
+             Deliver deliver);
 
   // A message from the page (main thread).
   void receive(std::string_view message);
@@ -32,7 +33,8 @@ class PageBridge {
   void documentChanged() { ++document_; }
 
  private:
-  void answer(std::uint64_t document, const nlohmann::ordered_json& id, bool ok, nlohmann::ordered_json value);
+  void answer(std::uint64_t document, const nlohmann::ordered_json& id, bool ok,
+              nlohmann::ordered_json value);
   void handleSaveDialog(std::uint64_t document, const nlohmann::ordered_json& id,
                         const nlohmann::ordered_json& args);
 

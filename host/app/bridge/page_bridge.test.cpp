@@ -33,7 +33,8 @@ void postToQueue(std::function<void()> task) {
 
 bool runNextPostedTask() {
   std::unique_lock lock(mainQueue.mutex);
-  if (!mainQueue.posted.wait_for(lock, std::chrono::seconds(20), [] { return !mainQueue.tasks.empty(); })) {
+  if (!mainQueue.posted.wait_for(lock, std::chrono::seconds(20),
+                                 [] { return !mainQueue.tasks.empty(); })) {
     return false;
   }
   std::function<void()> task = std::move(mainQueue.tasks.front());
@@ -72,7 +73,8 @@ class PageBridgeTest : public ::testing::Test {
   RecordingFacilities facilities;
   CommandWorker worker;
   std::vector<Json> replies;
-  PageBridge bridge{facilities, worker, postToQueue, [this](const std::string& text) { replies.push_back(Json::parse(text)); }};
+  PageBridge bridge{facilities, worker, postToQueue,
+                    [this](const std::string& text) { replies.push_back(Json::parse(text)); }};
 };
 
 TEST_F(PageBridgeTest, RefusesNamesOutsideItsTable) {
@@ -80,7 +82,8 @@ TEST_F(PageBridgeTest, RefusesNamesOutsideItsTable) {
     Json message = {{"id", 3}, {"args", Json::object()}};
     if (!name.is_null()) message["name"] = name;
     const std::string shown = name.is_string() ? name.get<std::string>() : "";
-    EXPECT_EQ(send(message), (Json{{"id", 3}, {"ok", false}, {"value", "Command " + shown + " not found"}}));
+    EXPECT_EQ(send(message),
+              (Json{{"id", 3}, {"ok", false}, {"value", "Command " + shown + " not found"}}));
   }
   EXPECT_EQ(facilities.restarts, 0);
 }
@@ -94,7 +97,8 @@ TEST_F(PageBridgeTest, IgnoresMessagesItCannotAnswer) {
 }
 
 TEST_F(PageBridgeTest, AnswersTheAppVersionAndRestart) {
-  EXPECT_EQ(send({{"id", 1}, {"name", "app_version"}}), (Json{{"id", 1}, {"ok", true}, {"value", "0.3.2"}}));
+  EXPECT_EQ(send({{"id", 1}, {"name", "app_version"}}),
+            (Json{{"id", 1}, {"ok", true}, {"value", "0.3.2"}}));
   EXPECT_EQ(send({{"id", 2}, {"name", "restart"}, {"args", Json::object()}}),
             (Json{{"id", 2}, {"ok", true}, {"value", nullptr}}));
   facilities.restartFailure = "No such file or directory";
@@ -106,7 +110,9 @@ TEST_F(PageBridgeTest, AnswersTheAppVersionAndRestart) {
 TEST_F(PageBridgeTest, SaveDialogPassesItsOptionsAndAnswersThePathOrNull) {
   EXPECT_EQ(send({{"id", 1},
                   {"name", "save_dialog"},
-                  {"args", {{"defaultPath", "blink.ino"}, {"filters", {{{"name", "Sketch"}, {"extensions", {"ino"}}}}}}}}),
+                  {"args",
+                   {{"defaultPath", "blink.ino"},
+                    {"filters", {{{"name", "Sketch"}, {"extensions", {"ino"}}}}}}}}),
             Json());
   ASSERT_EQ(facilities.shown.size(), 1u);
   EXPECT_EQ(facilities.shown[0].defaultPath, "blink.ino");
@@ -124,8 +130,10 @@ TEST_F(PageBridgeTest, SaveDialogPassesItsOptionsAndAnswersThePathOrNull) {
 
 TEST_F(PageBridgeTest, SaveDialogRejectsMalformedOptionsWithoutShowing) {
   const std::pair<Json, std::string_view> cases[] = {
-      {{{"defaultPath", 5}}, "invalid args `defaultPath` for command `save_dialog`: expected a string or null"},
-      {{{"filters", "ino"}}, "invalid args `filters` for command `save_dialog`: expected a list of {name, extensions}"},
+      {{{"defaultPath", 5}},
+       "invalid args `defaultPath` for command `save_dialog`: expected a string or null"},
+      {{{"filters", "ino"}},
+       "invalid args `filters` for command `save_dialog`: expected a list of {name, extensions}"},
       {{{"filters", {{{"name", "Sketch"}, {"extensions", "ino"}}}}},
        "invalid args `filters` for command `save_dialog`: expected a list of {name, extensions}"},
       {{{"filters", {{{"extensions", {"ino"}}}}}},
@@ -141,8 +149,11 @@ TEST_F(PageBridgeTest, SaveDialogRejectsMalformedOptionsWithoutShowing) {
 }
 
 TEST_F(PageBridgeTest, CommandsRunOnTheWorkerAndAnswerOnTheMainThread) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "voltwise-bridge-test.ino";
-  EXPECT_EQ(send({{"id", 4}, {"name", "save_text_file"}, {"args", {{"path", file.string()}, {"content", "void loop() {}"}}}}),
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "voltwise-bridge-test.ino";
+  EXPECT_EQ(send({{"id", 4},
+                  {"name", "save_text_file"},
+                  {"args", {{"path", file.string()}, {"content", "void loop() {}"}}}}),
             Json());  // nothing yet: the answer comes through the main loop
   ASSERT_TRUE(runNextPostedTask());
   EXPECT_EQ(replies.back(), (Json{{"id", 4}, {"ok", true}, {"value", nullptr}}));
@@ -152,11 +163,13 @@ TEST_F(PageBridgeTest, CommandsRunOnTheWorkerAndAnswerOnTheMainThread) {
 
   send({{"id", 5}, {"name", "save_text_file"}, {"args", {{"path", file.string()}}}});
   ASSERT_TRUE(runNextPostedTask());
-  EXPECT_EQ(replies.back(),
-            (Json{{"id", 5},
-                  {"ok", false},
-                  {"value", "invalid args `content` for command `save_text_file`: command save_text_file missing "
-                            "required key content"}}));
+  EXPECT_EQ(
+      replies.back(),
+      (Json{{"id", 5},
+            {"ok", false},
+            {"value",
+             "invalid args `content` for command `save_text_file`: command save_text_file missing "
+             "required key content"}}));
 }
 
 TEST_F(PageBridgeTest, DropsAnswersMeantForAnEarlierDocument) {
@@ -167,7 +180,8 @@ TEST_F(PageBridgeTest, DropsAnswersMeantForAnEarlierDocument) {
   ASSERT_TRUE(runNextPostedTask());
   EXPECT_TRUE(replies.empty());
 
-  EXPECT_EQ(send({{"id", 1}, {"name", "app_version"}}), (Json{{"id", 1}, {"ok", true}, {"value", "0.3.2"}}));
+  EXPECT_EQ(send({{"id", 1}, {"name", "app_version"}}),
+            (Json{{"id", 1}, {"ok", true}, {"value", "0.3.2"}}));
 }
 
 }  // namespace

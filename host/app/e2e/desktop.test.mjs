@@ -80,6 +80,15 @@ function run(command, args) {
   });
 }
 
+async function waitForVisibleWindows(count) {
+  for (let tries = 0; tries < 100; tries++) {
+    const found = await run('xdotool', ['search', '--onlyvisible', '--class', 'voltwise']).catch(() => '');
+    if (found.trim().split('\n').filter(Boolean).length === count) return;
+    await sleep(100);
+  }
+  throw new Error(`expected ${count} visible app windows`);
+}
+
 function testEnvironment() {
   return {
     ...process.env,
@@ -343,9 +352,12 @@ const cases = {
     const options = { defaultPath: join(folder, 'blink.ino'), filters: [{ name: 'Arduino sketch', extensions: ['ino'] }] };
     const answerWith = async (key) => {
       const answer = session.call('save_dialog', options);
-      await sleep(1500); // the dialog maps and takes the keyboard focus
+      await waitForVisibleWindows(2); // the main window and the dialog, which takes the keyboard
+      await sleep(300);
       await run('xdotool', ['key', key]);
-      return answer;
+      const reply = await answer;
+      await waitForVisibleWindows(1);
+      return reply;
     };
     assert.deepEqual(await answerWith('Escape'), { ok: true, value: null });
     assert.deepEqual(await answerWith('Return'), { ok: true, value: join(folder, 'blink.ino') });

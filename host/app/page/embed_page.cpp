@@ -60,9 +60,10 @@ std::string cppStringLiteral(std::string_view text) {
 bool compress(const std::string& data, std::vector<std::uint8_t>& out) {
   out.resize(BrotliEncoderMaxCompressedSize(data.size()) + 16);
   std::size_t size = out.size();
-  const bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                        data.size(), reinterpret_cast<const std::uint8_t*>(data.data()),
-                                        &size, out.data()) == BROTLI_TRUE;
+  const bool ok =
+      BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                            data.size(), reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+                            out.data()) == BROTLI_TRUE;
   out.resize(size);
   return ok;
 }
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
 
   std::vector<Input> inputs;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file()) inputs.push_back({it->path().lexically_relative(folder).generic_string(), it->path()});
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file())
+      inputs.push_back({it->path().lexically_relative(folder).generic_string(), it->path()});
   }
   if (error) {
     std::cerr << "embed_page: cannot read " << folder << ": " << error.message() << "\n";
@@ -119,9 +122,11 @@ int main(int argc, char** argv) {
   }
   code << "constexpr PageFile kFiles[] = {\n";
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    code << "    {" << cppStringLiteral(inputs[i].path) << ", kFile" << i << ", " << sizes[i] << "},\n";
+    code << "    {" << cppStringLiteral(inputs[i].path) << ", kFile" << i << ", " << sizes[i]
+         << "},\n";
   }
-  code << "};\n\n}  // namespace\n\nstd::span<const PageFile> compiledInPage() { return kFiles; }\n\n"
+  code << "};\n\n}  // namespace\n\nstd::span<const PageFile> compiledInPage() { return kFiles; "
+          "}\n\n"
        << "}  // namespace voltwise::host\n";
 
   const fs::path temporary = output.string() + ".tmp";

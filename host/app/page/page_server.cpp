@@ -36,7 +36,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kContent
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -50,7 +51,8 @@ const PageFile* resolve(std::span<const PageFile> files, std::string_view path) 
   const std::string asked(path);
   std::string_view folder = path;
   while (folder.ends_with('/')) folder.remove_suffix(1);
-  for (const std::string& candidate : {asked, asked + ".html", std::string(folder) + "/index.html"}) {
+  for (const std::string& candidate :
+       {asked, asked + ".html", std::string(folder) + "/index.html"}) {
     if (const PageFile* file = findFile(files, candidate)) return file;
   }
   return findFile(files, "index.html");
@@ -59,9 +61,9 @@ const PageFile* resolve(std::span<const PageFile> files, std::string_view path) 
 std::optional<std::string> expand(const PageFile& file) {
   std::string body(file.size, '\0');
   std::size_t decodedSize = body.size();
-  const BrotliDecoderResult result = BrotliDecoderDecompress(
-      file.compressed.size(), file.compressed.data(), &decodedSize,
-      reinterpret_cast<std::uint8_t*>(body.data()));
+  const BrotliDecoderResult result =
+      BrotliDecoderDecompress(file.compressed.size(), file.compressed.data(), &decodedSize,
+                              reinterpret_cast<std::uint8_t*>(body.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decodedSize != file.size) return std::nullopt;
   return body;
 }

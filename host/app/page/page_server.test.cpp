@@ -14,11 +14,12 @@ namespace {
 class PageTable {
  public:
   void add(std::string_view path, std::string_view content) {
-    std::vector<std::uint8_t>& out = storage_.emplace_back(BrotliEncoderMaxCompressedSize(content.size()) + 16);
+    std::vector<std::uint8_t>& out =
+        storage_.emplace_back(BrotliEncoderMaxCompressedSize(content.size()) + 16);
     std::size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                      content.size(), reinterpret_cast<const std::uint8_t*>(content.data()),
-                                      &size, out.data()));
+    EXPECT_TRUE(BrotliEncoderCompress(
+        BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
+        reinterpret_cast<const std::uint8_t*>(content.data()), &size, out.data()));
     out.resize(size);
     files_.push_back({paths_.emplace_back(path), out, content.size()});
   }
@@ -51,13 +52,13 @@ TEST(PageServer, FindsFilesInFallbackOrder) {
       {"index.html", "index.html", "<main>app</main>"},
       {"/assets/index-3f2a.js", "assets/index-3f2a.js", "export {};"},
       {"/assets/empty.css", "assets/empty.css", ""},
-      {"/about", "about.html", "<p>about</p>"},            // + ".html"
-      {"/docs", "docs", "a file named like a folder"},     // the exact path comes first
-      {"/docs/", "docs/index.html", "<p>docs</p>"},        // + "/index.html" (after the slash)
+      {"/about", "about.html", "<p>about</p>"},         // + ".html"
+      {"/docs", "docs", "a file named like a folder"},  // the exact path comes first
+      {"/docs/", "docs/index.html", "<p>docs</p>"},     // + "/index.html" (after the slash)
       {"/", "index.html", "<main>app</main>"},
       {"", "index.html", "<main>app</main>"},
       {"/no/such/file.js", "index.html", "<main>app</main>"},  // unknown: the page itself
-      {"/INDEX.HTML", "index.html", "<main>app</main>"},      // names are case-sensitive
+      {"/INDEX.HTML", "index.html", "<main>app</main>"},       // names are case-sensitive
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
@@ -71,7 +72,8 @@ TEST(PageServer, FindsFilesInFallbackOrder) {
 TEST(PageServer, AnswersWithTheServedFilesContentType) {
   const PageTable page = samplePage();
   EXPECT_EQ(servePageFile(page.files(), "/missing.js")->contentType, "text/html; charset=utf-8");
-  EXPECT_EQ(servePageFile(page.files(), "/assets/index-3f2a.js")->contentType, "text/javascript; charset=utf-8");
+  EXPECT_EQ(servePageFile(page.files(), "/assets/index-3f2a.js")->contentType,
+            "text/javascript; charset=utf-8");
 }
 
 TEST(PageServer, ContentTypesFollowTheExtension) {

@@ -27,30 +27,36 @@ void postToMainThread(std::function<void()> task) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void serveAppFile(WebKitURISchemeRequest* request, gpointer data) {
   const AppContext& context = *static_cast<const AppContext*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   g_autofree char* decoded = g_uri_unescape_string(path != nullptr ? path : "", nullptr);
-  std::optional<PageResponse> response = servePageFile(context.page, decoded != nullptr ? decoded : "");
+  std::optional<PageResponse> response =
+      servePageFile(context.page, decoded != nullptr ? decoded : "");
   if (!response) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The page file %s cannot be read.", path);
+    GError* error =
+        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The page file %s cannot be read.", path);
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
   auto* body = new std::string(std::move(response->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer text) { delete static_cast<std::string*>(text); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); },
+      body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* reply =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   const std::string mimeType(response->contentType.substr(0, response->contentType.find(';')));
   webkit_uri_scheme_response_set_content_type(reply, mimeType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", std::string(response->contentType).c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", context.contentSecurityPolicy.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              context.contentSecurityPolicy.c_str());
   webkit_uri_scheme_response_set_http_headers(reply, headers);
   webkit_uri_scheme_request_finish_with_response(request, reply);
   g_object_unref(reply);
@@ -59,17 +65,22 @@ void serveAppFile(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // Links to other sites open in the user's browser; the window itself only ever shows the app.
-gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                      WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && opensInsideApp(uri != nullptr ? uri : "")) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      opensInsideApp(uri != nullptr ? uri : ""))
+    return FALSE;
   webkit_policy_decision_ignore(decision);
   if (uri != nullptr && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://"))) {
-    gtk_show_uri_on_window(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))), uri, GDK_CURRENT_TIME, nullptr);
+    gtk_show_uri_on_window(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))), uri,
+                           GDK_CURRENT_TIME, nullptr);
   }
   return TRUE;
 }
@@ -83,7 +94,9 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(data)->documentChanged();
 }
 
-WebKitWebView* handOverWebView(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
+WebKitWebView* handOverWebView(WebKitAutomationSession*, gpointer view) {
+  return WEBKIT_WEB_VIEW(view);
+}
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
   WebKitApplicationInfo* info = webkit_application_info_new();
@@ -97,11 +110,12 @@ WebKitWebContext* createWebContext(const AppContext& context, bool automation) {
   const std::string identifier(config::identifier);
   g_autofree char* dataDir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
   g_autofree char* cacheDir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
-  WebKitWebsiteDataManager* data =
-      webkit_website_data_manager_new("base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  webkit_web_context_register_uri_scheme(web, kScheme.c_str(), serveAppFile, const_cast<AppContext*>(&context), nullptr);
+  webkit_web_context_register_uri_scheme(web, kScheme.c_str(), serveAppFile,
+                                         const_cast<AppContext*>(&context), nullptr);
   // A secure, CORS-enabled scheme: module scripts load from it and the page is a secure context.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme.c_str());
@@ -117,7 +131,8 @@ WebKitUserContentManager* createUserContent(const AppContext& context, PageBridg
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, hostScript);
   webkit_user_script_unref(hostScript);
-  g_signal_connect(content, "script-message-received::voltwise", G_CALLBACK(onPageMessage), &bridge);
+  g_signal_connect(content, "script-message-received::voltwise", G_CALLBACK(onPageMessage),
+                   &bridge);
   webkit_user_content_manager_register_script_message_handler(content, "voltwise");
   return content;
 }
@@ -133,22 +148,25 @@ int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOp
   WebKitWebView* view = nullptr;
   PageBridge bridge(facilities, worker, postToMainThread, [&view](const std::string& reply) {
     const std::string script = "window.__voltwiseReply && window.__voltwiseReply(" + reply + ");";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
   });
 
   WebKitWebContext* web = createWebContext(context, options.automation);
   WebKitUserContentManager* content = createUserContent(context, bridge);
   // Under test, the page's console goes to standard output, where a failing test shows it.
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "enable-developer-extras", config::developmentBuild ? TRUE : FALSE, "javascript-can-access-clipboard", TRUE,
-      "enable-write-console-messages-to-stdout", options.automation ? TRUE : FALSE, nullptr);
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
-                                      "settings", settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE,
-                                      nullptr));
+      "enable-developer-extras", config::developmentBuild ? TRUE : FALSE,
+      "javascript-can-access-clipboard", TRUE, "enable-write-console-messages-to-stdout",
+      options.automation ? TRUE : FALSE, nullptr);
+  view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content, "settings",
+      settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   if (view == nullptr) fatalError("cannot create the web view");
-  if (options.automation) g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), view);
+  if (options.automation)
+    g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &bridge);
   if (options.reportFirstPaint) reportFirstPaint(view);

@@ -32,7 +32,8 @@ void addFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters)
 }
 
 void onSaveDialogResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<HostFacilities::PathChosen> onDone(static_cast<HostFacilities::PathChosen*>(data));
+  std::unique_ptr<HostFacilities::PathChosen> onDone(
+      static_cast<HostFacilities::PathChosen*>(data));
   std::optional<std::string> path;
   if (response == GTK_RESPONSE_ACCEPT) {
     g_autofree char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
@@ -57,7 +58,8 @@ void GtkHostFacilities::showSaveDialog(const SaveDialogOptions& options, PathCho
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   applyDefaultPath(chooser, options.defaultPath);
   addFilters(chooser, options.filters);
-  g_signal_connect(dialog, "response", G_CALLBACK(onSaveDialogResponse), new PathChosen(std::move(onDone)));
+  g_signal_connect(dialog, "response", G_CALLBACK(onSaveDialogResponse),
+                   new PathChosen(std::move(onDone)));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

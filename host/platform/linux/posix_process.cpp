@@ -21,14 +21,16 @@ bool runOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& w
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_t thread;
-  const bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
-                       pthread_create(&thread, &attributes, runWork, const_cast<std::function<void()>*>(&work)) == 0;
+  const bool started =
+      pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+      pthread_create(&thread, &attributes, runWork, const_cast<std::function<void()>*>(&work)) == 0;
   pthread_attr_destroy(&attributes);
   return started && pthread_join(thread, nullptr) == 0;
 }
 
 void fatalError(std::string_view message) {
-  std::fprintf(stderr, "voltwise: fatal error: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "voltwise: fatal error: %.*s\n", static_cast<int>(message.size()),
+               message.data());
   std::fflush(stderr);
   std::_Exit(EXIT_FAILURE);
 }

@@ -8,10 +8,13 @@
 
 namespace {
 
-constexpr char kEmptyPage[] = "<!doctype html><html><head><meta charset=\"utf-8\"><title>bare</title></head><body></body></html>";
+constexpr char kEmptyPage[] =
+    "<!doctype html><html><head><meta "
+    "charset=\"utf-8\"><title>bare</title></head><body></body></html>";
 
 void serveEmptyPage(WebKitURISchemeRequest* request, gpointer) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(kEmptyPage, sizeof kEmptyPage - 1, nullptr);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(kEmptyPage, sizeof kEmptyPage - 1, nullptr);
   webkit_uri_scheme_request_finish(request, stream, sizeof kEmptyPage - 1, "text/html");
   g_object_unref(stream);
 }
