@@ -47,9 +47,17 @@ export async function openWorkspace(stored: Record<string, string> = {}): Promis
   }, stored);
   const page = await context.newPage();
   contexts.push(context);
+  const consoleErrors: string[] = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(message.text());
+  });
   await page.goto(inject('pageUrl'));
-  await page.locator('.app').waitFor();
+  try {
+    await page.locator('.app').waitFor({ timeout: 20_000 });
+  } catch {
+    throw new Error(`The workspace did not show. Console errors: ${consoleErrors.join(' | ') || 'none'}`);
+  }
   return page;
 }
 

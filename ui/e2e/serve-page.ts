@@ -15,6 +15,12 @@ const CONTENT_TYPES: Record<string, string> = {
   '.json': 'application/json',
 };
 
+// The desktop app's policy for its compiled-in page, so that the browser tests refuse what it refuses.
+const CONTENT_SECURITY_POLICY =
+  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; " +
+  "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self' data:; object-src 'none'; " +
+  "base-uri 'none'; form-action 'none'; frame-src 'none'";
+
 declare module 'vitest' {
   export interface ProvidedContext {
     pageUrl: string;
@@ -41,7 +47,9 @@ export default async function servePage(project: TestProject) {
     try {
       const body = await readFile(file);
       const type = CONTENT_TYPES[extname(file)] ?? 'application/octet-stream';
-      response.writeHead(200, { 'content-type': type }).end(body);
+      response
+        .writeHead(200, { 'content-type': type, 'content-security-policy': CONTENT_SECURITY_POLICY })
+        .end(body);
     } catch {
       response.writeHead(404).end();
     }
