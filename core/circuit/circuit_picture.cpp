@@ -122,16 +122,6 @@ void appendNumber(std::string& out, double value) {
     out.append(buffer, end);
     return;
   }
-#if defined(__cpp_lib_to_chars)
-  // A fraction that JavaScript writes without an exponent: the shortest round-trip digits in fixed
-  // notation are JavaScript's digits. (The WebAssembly build's library lacks this; it uses
-  // jsNumber.)
-  if (std::fabs(value) >= 1e-6 && std::fabs(value) < kExactIntegers) {
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-    out.append(buffer, end);
-    return;
-  }
-#endif
   out += jsNumber(value);
 }
 

@@ -106,7 +106,8 @@ class SvgWriter {
   std::string& out_;
 };
 
-// Number text exactly as jsNumber writes it, without its cost for the values pictures use.
+// Number text exactly as jsNumber writes it, with a fast path for the whole numbers most
+// coordinates are.
 void appendNumber(std::string& out, double value);
 
 // escapeSvgText, appended.

@@ -1,5 +1,6 @@
 #include "circuit/js_text.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,35 +13,41 @@ std::string jsNumber(double value) {
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   if (value == 0) return "0";
 
-  // Shortest round-trip digits and exponent (the fewest significant digits that read back as the
-  // same double; printf rounds correctly, so this is also the nearest such text), then laid out as
-  // ECMAScript's Number::toString does. std::to_chars would do, but emscripten's libc++ lacks it
-  // for doubles.
+  // Shortest round-trip digits and exponent, then laid out as ECMAScript's Number::toString does.
+  // std::to_chars would do, but emscripten's libc++ lacks it for doubles. printf rounds correctly,
+  // so the first precision that reads back as the same double gives the nearest shortest text.
+  // Every decimal of at most 15 significant digits survives a trip through a double, so 15 digits
+  // with trailing zeros dropped is the shortest text whenever it reads back; else 16, else 17.
+  // Subnormal numbers carry fewer digits, so their search starts at one.
+  const double magnitude = std::fabs(value);
   char buf[40];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(value));
-    if (std::strtod(buf, nullptr) == std::fabs(value)) break;
+  for (int precision = magnitude < DBL_MIN ? 1 : 15; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, magnitude);
+    if (std::strtod(buf, nullptr) == magnitude) break;
   }
-  std::string_view sci(buf);
-  size_t ePos = sci.find('e');
+  const std::string_view sci(buf);
+  const size_t ePos = sci.find('e');
   std::string digits;
   for (char c : sci.substr(0, ePos))
-    if (c != '.') digits += c;
-  int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
-  int k = static_cast<int>(digits.size());
-  int n = exponent + 1;  // position of the decimal point relative to the digits
+    if (c != '.') digits.push_back(c);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exponent = std::atoi(buf + ePos + 1);
+  const int k = static_cast<int>(digits.size());
+  const int n = exponent + 1;  // position of the decimal point relative to the digits
 
-  std::string out = value < 0 ? "-" : "";
+  std::string out;
+  if (value < 0) out.push_back('-');
   if (k <= n && n <= 21) {
-    out += digits + std::string(static_cast<size_t>(n - k), '0');
+    out.append(digits).append(static_cast<size_t>(n - k), '0');
   } else if (0 < n && n <= 21) {
-    out += digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
+    out.append(digits, 0, static_cast<size_t>(n)).push_back('.');
+    out.append(digits, static_cast<size_t>(n));
   } else if (-6 < n && n <= 0) {
-    out += "0." + std::string(static_cast<size_t>(-n), '0') + digits;
+    out.append("0.").append(static_cast<size_t>(-n), '0').append(digits);
   } else {
-    out += digits.substr(0, 1);
-    if (k > 1) out += "." + digits.substr(1);
-    out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+    out.push_back(digits[0]);
+    if (k > 1) out.append(".").append(digits, 1);
+    out.append(n - 1 >= 0 ? "e+" : "e-").append(std::to_string(std::abs(n - 1)));
   }
   return out;
 }
