@@ -11,7 +11,9 @@ namespace voltwise::host {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Tool output is only read, so key order does not matter; the unordered form also keeps a deeply
+// nested document from being copied member by member (and recursively) while it is parsed.
+using Json = nlohmann::json;
 
 const Json* member(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;

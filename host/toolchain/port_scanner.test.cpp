@@ -43,6 +43,12 @@ TEST(PortsFromBoardList, DocumentShapes) {
   for (const Case& c : cases) EXPECT_EQ(scan(c.json), c.ports) << c.name;
 }
 
+TEST(PortsFromBoardList, DeeplyNestedOutputNeitherCrashesNorCounts) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_EQ(scan(R"({"x":)" + deep + R"(,"detected_ports":[{"port":{"address":"COM3"}}]})"),
+            Ports{"COM3|COM3|-|-"});
+}
+
 TEST(PortsFromBoardList, FiltersEntries) {
   struct Case {
     const char* name;
