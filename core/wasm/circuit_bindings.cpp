@@ -3,6 +3,7 @@
 
 #include "circuit/boards.h"
 #include "circuit/validator.h"
+#include "wasm/js_values.h"
 
 namespace voltwise {
 namespace {
@@ -13,12 +14,6 @@ std::string boardProfilesJson() {
   Json out = Json::array();
   for (const BoardProfile& board : boardProfiles()) out.push_back(boardProfileJson(board));
   return out.dump();
-}
-
-// Any JavaScript value is accepted as the id; only a text can match a row.
-const BoardProfile& boardFromValue(const val& id) {
-  if (id.isString()) return boardById(std::string_view(id.as<std::string>()));
-  return boardProfiles().front();
 }
 
 std::string boardByIdJson(val id) { return boardProfileJson(boardFromValue(id)).dump(); }

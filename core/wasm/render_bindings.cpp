@@ -4,17 +4,12 @@
 
 #include "circuit/breadboard.h"
 #include "circuit/schematic.h"
+#include "wasm/js_values.h"
 
 namespace voltwise {
 namespace {
 
 using emscripten::val;
-
-// Any JavaScript value is accepted as the board id; only a text can match a row.
-const BoardProfile& boardOf(const val& id) {
-  return id.isString() ? boardById(std::string_view(id.as<std::string>()))
-                       : boardProfiles().front();
-}
 
 Json modelOf(const val& json) {
   return json.isString() ? parseJsonText(json.as<std::string>()) : Json(Json::value_t::discarded);
@@ -27,17 +22,17 @@ val textOrNull(const std::optional<std::string>& text) {
 val renderSchematicText(val json, val boardId) {
   Json model = modelOf(json);
   if (model.is_discarded()) return val::null();
-  return textOrNull(renderSchematic(model, boardOf(boardId)));
+  return textOrNull(renderSchematic(model, boardFromValue(boardId)));
 }
 
 val renderBreadboardText(val json, val boardId) {
   Json model = modelOf(json);
   if (model.is_discarded()) return val::null();
-  return textOrNull(renderBreadboard(model, boardOf(boardId)));
+  return textOrNull(renderBreadboard(model, boardFromValue(boardId)));
 }
 
 std::string emptyBoardPictureText(val boardId) {
-  return emptyBoardPicture(boardOf(boardId));
+  return emptyBoardPicture(boardFromValue(boardId));
 }
 
 std::string escapeSvgTextOf(std::string text) {
