@@ -16,7 +16,7 @@ void onPainted(GObject* view, GAsyncResult* result, gpointer) {
 }
 
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(onLoadChanged), nullptr);
   webkit_web_view_call_async_javascript_function(
       view,
