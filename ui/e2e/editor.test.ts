@@ -29,6 +29,7 @@ describe('the code panel', () => {
     await page.keyboard.press('Control+End');
     await page.keyboard.type('// hi', { delay: 50 });
     expect(await writes()).toBe(0);
+    await expect.poll(writes, { timeout: 5000 }).toBe(1);
     await page.waitForTimeout(1000);
     expect(await writes()).toBe(1);
     const [stored] = JSON.parse((await storedItem(page, 'courses'))!);
@@ -63,8 +64,7 @@ describe('the code panel', () => {
     expect(await copy.innerText()).toBe('✓ Copied');
     const code = await page.evaluate(() => navigator.clipboard.readText());
     expect(code).toContain('void loop()');
-    await page.waitForTimeout(1800);
-    expect(await copy.innerText()).toBe('📋 Copy');
+    await expect.poll(() => copy.innerText(), { timeout: 5000 }).toBe('📋 Copy');
     expect(await bubbleTexts(page)).toHaveLength(2);
   });
 
