@@ -16,7 +16,6 @@ import {
   newCourseId,
   plainKeyProtector,
   restoreOpenCourse,
-  type StoragePort,
   saveAiSettings,
   saveChildProfile,
   saveCircuitOverride,
@@ -24,19 +23,7 @@ import {
   setStorageAdapter,
   upsertCourse,
 } from './index';
-
-class MemoryStorage implements StoragePort {
-  readonly values = new Map<string, string>();
-  getItem(key: string) {
-    return this.values.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.values.set(key, value);
-  }
-  removeItem(key: string) {
-    this.values.delete(key);
-  }
-}
+import { MemoryStorage } from './memory-storage';
 
 const circuit: CircuitModel = { schemaVersion: 1, parts: [], nets: [] };
 

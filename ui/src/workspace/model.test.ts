@@ -1,22 +1,10 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { type CircuitModel, type Core, loadCore } from '../core';
-import { type Course, type StoragePort, listCourses, setStorageAdapter } from '../store';
+import { type Course, listCourses, setStorageAdapter } from '../store';
 import { en, zh } from '../strings';
 import { circuitPicture } from './circuit-picture';
 import { COURSE_SAVE_DELAY_MS, WorkspaceModel, type WorkspaceFlows } from './model';
-
-class MemoryStorage implements StoragePort {
-  readonly values = new Map<string, string>();
-  getItem(key: string) {
-    return this.values.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.values.set(key, value);
-  }
-  removeItem(key: string) {
-    this.values.delete(key);
-  }
-}
+import { MemoryStorage } from '../store/memory-storage';
 
 const ledCircuit: CircuitModel = {
   schemaVersion: 1,
