@@ -6,7 +6,7 @@
 // Each case is its own ctest entry. Everything it starts is ended when it finishes, fails or
 // runs out of time, so a stuck app can never hold up the test run.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -348,8 +348,7 @@ const cases = {
   async save_dialog() {
     const session = await Session.start();
     const folder = join(home, 'sketches');
-    writeFileSync(join(home, 'placeholder'), '');
-    await run('mkdir', ['-p', folder]);
+    mkdirSync(folder);
     const options = { defaultPath: join(folder, 'blink.ino'), filters: [{ name: 'Arduino sketch', extensions: ['ino'] }] };
     const answerWith = async (key) => {
       const answer = session.call('save_dialog', options);

@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "app/app_config.h"
