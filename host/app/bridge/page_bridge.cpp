@@ -72,7 +72,11 @@ PageBridge::PageBridge(HostFacilities& facilities, CommandWorker& worker, PostTo
     : facilities_(facilities), worker_(worker), post_(post), deliver_(std::move(deliver)) {}
 
 void PageBridge::receive(std::string_view message) {
-  const Json call = Json::parse(message, nullptr, false);
+  // Values nested deeper than any real call are dropped while the message is read: copying a
+  // deeply nested ordered_json recurses, and no message may exhaust the stack.
+  constexpr int kMaxDepth = 64;
+  const Json call = Json::parse(
+      message, [](int depth, Json::parse_event_t, Json&) { return depth <= kMaxDepth; }, false);
   // Without a numeric id there is nobody to answer; only a broken page sends that.
   if (call.is_discarded() || !call.is_object() || !call.contains("id") || !call["id"].is_number()) {
     std::cerr << "voltwise: ignored a page message without an id\n";

@@ -96,6 +96,14 @@ TEST_F(PageBridgeTest, IgnoresMessagesItCannotAnswer) {
   EXPECT_TRUE(replies.empty());
 }
 
+TEST_F(PageBridgeTest, DeeplyNestedArgumentsDoNotStopTheAnswer) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const Json reply =
+      sendText(R"({"id":4,"name":"app_version","args":{"x":)" + deep + R"(,"y":1}})");
+  EXPECT_EQ(reply["id"], 4);
+  EXPECT_EQ(reply["ok"], true);
+}
+
 TEST_F(PageBridgeTest, AnswersTheAppVersionAndRestart) {
   EXPECT_EQ(send({{"id", 1}, {"name", "app_version"}}),
             (Json{{"id", 1}, {"ok", true}, {"value", "0.3.2"}}));
