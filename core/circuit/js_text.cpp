@@ -1,6 +1,7 @@
 #include "circuit/js_text.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,17 +15,21 @@ std::string jsNumber(double value) {
   if (value == 0) return "0";
 
   // Shortest round-trip digits and exponent, then laid out as ECMAScript's Number::toString does.
-  // std::to_chars would do, but emscripten's libc++ lacks it for doubles. printf rounds correctly,
-  // so the first precision that reads back as the same double gives the nearest shortest text.
-  // Every decimal of at most 15 significant digits survives a trip through a double, so 15 digits
-  // with trailing zeros dropped is the shortest text whenever it reads back; else 16, else 17.
-  // Subnormal numbers carry fewer digits, so their search starts at one.
   const double magnitude = std::fabs(value);
   char buf[40];
+#if defined(__cpp_lib_to_chars)
+  *std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific).ptr = '\0';
+#else
+  // emscripten's libc++ lacks std::to_chars for doubles. printf rounds correctly, so the first
+  // precision that reads back as the same double gives the nearest shortest text. Every decimal of
+  // at most 15 significant digits survives a trip through a double, so 15 digits with trailing
+  // zeros dropped is the shortest text whenever it reads back; else 16, else 17. Subnormal numbers
+  // carry fewer digits, so their search starts at one.
   for (int precision = magnitude < DBL_MIN ? 1 : 15; precision <= 17; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*e", precision - 1, magnitude);
     if (std::strtod(buf, nullptr) == magnitude) break;
   }
+#endif
   const std::string_view sci(buf);
   const size_t ePos = sci.find('e');
   std::string digits;
