@@ -16,7 +16,7 @@ APT_PACKAGES=(
   # end-to-end tests and looking at pictures
   xvfb xauth webkit2gtk-driver chromium librsvg2-bin xdotool imagemagick fonts-noto-color-emoji
   # account service tests
-  postgresql
+  postgresql postgresql-15-pgtap
 )
 command -v node >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 
