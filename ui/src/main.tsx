@@ -5,6 +5,7 @@ import { loadCore } from './core';
 import { hostInfo } from './host/bridge';
 import { hostToolchain, setToolchainAdapter, webPreviewToolchain } from './ports/toolchain';
 import { setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
+import { RunFlow } from './run/run-flow';
 import { LocalStorageAdapter, setStorageAdapter } from './store';
 import './styles/page.css';
 import { WorkspaceModel } from './workspace/model';
@@ -21,7 +22,10 @@ async function start(): Promise<void> {
   let model: WorkspaceModel | undefined;
   // The workspace is made when the gate first shows it, not before.
   function LazyWorkspace() {
-    model ??= new WorkspaceModel(core);
+    if (!model) {
+      model = new WorkspaceModel(core);
+      model.installFlows(new RunFlow(model).flows());
+    }
     // The development server lets the browser console (and the screenshot script) reach the state.
     if (import.meta.env.DEV) Object.assign(globalThis, { voltwiseWorkspace: model });
     return <Workspace model={model} />;

@@ -136,6 +136,11 @@ export class WorkspaceModel {
     };
   }
 
+  /** Hands controls over to a flow's operations; each flow installs its own at start-up. */
+  installFlows(flows: Partial<WorkspaceFlows>): void {
+    this.flows = { ...this.flows, ...flows };
+  }
+
   get state(): WorkspaceState {
     return this.current;
   }

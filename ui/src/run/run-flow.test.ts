@@ -1,0 +1,310 @@
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { type Core, loadCore } from '../core';
+import {
+  type PortInfo,
+  type RunRequest,
+  setToolchainAdapter,
+  type ToolchainPort,
+  webPreviewToolchain,
+} from '../ports/toolchain';
+import { setStorageAdapter } from '../store';
+import { MemoryStorage } from '../store/memory-storage';
+import { en, runHint, zh } from '../strings';
+import { WorkspaceModel } from '../workspace/model';
+import { RUN_TIME_LIMIT_MS, RunFlow } from './run-flow';
+
+const mega: PortInfo = {
+  address: '/dev/ttyACM0',
+  label: 'Arduino Mega or Mega 2560 — /dev/ttyACM0',
+  board: 'Arduino Mega or Mega 2560',
+  fqbn: 'arduino:avr:mega',
+};
+const bare = (address: string): PortInfo => ({ address, label: address, board: null, fqbn: null });
+
+/** A host whose answers the test hands out one at a time. */
+class ScriptedHost implements ToolchainPort {
+  readonly available = true;
+  portLists: (PortInfo[] | Error)[] = [];
+  listCalls = 0;
+  readonly requests: RunRequest[] = [];
+  private answers: { resolve(log: string): void; reject(error: unknown): void }[] = [];
+
+  listPorts(): Promise<PortInfo[]> {
+    this.listCalls++;
+    const next = this.portLists.shift() ?? [];
+    return next instanceof Error ? Promise.reject(next) : Promise.resolve(next);
+  }
+
+  run(request: RunRequest): Promise<string> {
+    this.requests.push(request);
+    return new Promise((resolve, reject) => this.answers.push({ resolve, reject }));
+  }
+
+  answer(log: string) {
+    this.answers.shift()!.resolve(log);
+  }
+
+  fail(error: unknown) {
+    this.answers.shift()!.reject(error);
+  }
+}
+
+let core: Core;
+let host: ScriptedHost;
+
+beforeAll(async () => {
+  core = await loadCore();
+});
+
+beforeEach(() => {
+  setStorageAdapter(new MemoryStorage());
+  host = new ScriptedHost();
+  setToolchainAdapter(host);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function start(state: Partial<WorkspaceModel['state']> = {}) {
+  const model = new WorkspaceModel(core);
+  const flow = new RunFlow(model);
+  const turns: [string, string][] = [];
+  model.installFlows({
+    ...flow.flows(),
+    sendTurn: (prompt, shown) => {
+      turns.push([prompt, shown]);
+    },
+  });
+  model.set(state);
+  const opening = model.state.chatBubbles.length;
+  // The bubbles the run flow added after the opening ones.
+  const said = () => model.state.chatBubbles.slice(opening);
+  return { model, flow, turns, said };
+}
+
+/** Runs the microtasks a settled host answer queues, without moving the fake clock. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+describe('refreshPorts', () => {
+  it('tells the child about one port, stays quiet or reminds about none', async () => {
+    const { model, flow, said } = start();
+    host.portLists = [[mega], [], []];
+    expect(await flow.refreshPorts(false)).toEqual([mega]);
+    expect(model.state.selectedPort).toBe(mega.address);
+    await flow.refreshPorts(false);
+    await flow.refreshPorts(true);
+    expect(said()).toEqual([
+      { role: 'ai', text: `✅ Found your board on ${mega.label}.` },
+      { role: 'ai', text: en.noPorts },
+    ]);
+    expect(model.state).toMatchObject({ ports: [], selectedPort: '', awaitingPortChoice: false });
+  });
+
+  it('posts the numbered list with the recognised board marked and chosen', async () => {
+    const { model, flow, said } = start();
+    host.portLists = [[bare('/dev/ttyS0'), mega]];
+    await flow.refreshPorts();
+    expect(said().map((b) => b.text)).toEqual([
+      'I found these ports — reply with a number to pick the one your board is on:\n' +
+        '1) /dev/ttyS0\n' +
+        `2) ${mega.label} ✓  ← using this`,
+    ]);
+    expect(model.state).toMatchObject({ selectedPort: mega.address, awaitingPortChoice: true });
+  });
+
+  it('changes nothing when listing fails', async () => {
+    const { model, flow, said } = start({ ports: [mega], selectedPort: mega.address });
+    host.portLists = [new Error('worker gone')];
+    expect(await flow.refreshPorts(true)).toEqual([]);
+    expect(model.state.ports).toEqual([mega]);
+    expect(said()).toEqual([]);
+  });
+
+  it('replaces the child’s earlier pick with the automatic choice', async () => {
+    const ports = [mega, bare('/dev/ttyS0'), bare('/dev/ttyUSB1')];
+    const { model, flow } = start();
+    host.portLists = [ports, ports];
+    await flow.refreshPorts();
+    model.set({ inputText: '3' });
+    flow.submitChatInput();
+    expect(model.state.selectedPort).toBe('/dev/ttyUSB1');
+    await flow.refreshPorts();
+    expect(model.state).toMatchObject({ selectedPort: mega.address, awaitingPortChoice: true });
+  });
+});
+
+describe('submitChatInput', () => {
+  const three = [mega, bare('/dev/ttyS0'), bare('/dev/ttyUSB1')];
+
+  it.each([
+    { typed: '0', waiting: true },
+    { typed: '4', waiting: true },
+    { typed: '2x', waiting: true },
+    { typed: '2', waiting: false },
+  ])('sends "$typed" to the tutor (list waiting: $waiting)', ({ typed, waiting }) => {
+    const { model, flow, turns, said } = start({ ports: three, awaitingPortChoice: waiting });
+    model.set({ inputText: ` ${typed} ` });
+    flow.submitChatInput();
+    expect(turns).toEqual([[typed, typed]]);
+    expect(said()).toEqual([]);
+    expect(model.state).toMatchObject({ inputText: '', awaitingPortChoice: waiting, selectedPort: '' });
+  });
+
+  it('picks the typed port without a tutor turn', () => {
+    const { model, flow, turns, said } = start({ ports: three, awaitingPortChoice: true, lang: 'zh' });
+    model.set({ inputText: '2' });
+    flow.submitChatInput();
+    expect(turns).toEqual([]);
+    expect(said()).toEqual([
+      { role: 'user', text: '2' },
+      { role: 'ai', text: '好,用 /dev/ttyS0。' },
+    ]);
+    expect(model.state).toMatchObject({ inputText: '', selectedPort: '/dev/ttyS0', awaitingPortChoice: false });
+  });
+
+  it.each([
+    { why: 'blank', state: { inputText: '   ' } },
+    { why: 'tutor busy', state: { inputText: 'hi', tutorBusy: true } },
+    { why: 'run in progress', state: { inputText: 'hi', runInProgress: true } },
+  ])('keeps the box and does nothing when $why', ({ state }) => {
+    const { model, flow, turns } = start(state);
+    flow.submitChatInput();
+    expect(turns).toEqual([]);
+    expect(model.state.inputText).toBe(state.inputText);
+  });
+});
+
+describe('runCurrentSketch', () => {
+  it('in the web preview shows the two-line notice and never reaches a toolchain', async () => {
+    const listPorts = vi.spyOn(webPreviewToolchain, 'listPorts');
+    const run = vi.spyOn(webPreviewToolchain, 'run');
+    setToolchainAdapter(webPreviewToolchain);
+    const { model, flow, said } = start();
+    await flow.runCurrentSketch();
+    expect(model.state.consoleText).toBe(
+      '⚠️ Web preview: compiling and flashing only work in the desktop app.\n' +
+        'Open the desktop app, then ▶ Run will really compile and upload to the board.',
+    );
+    expect(said()).toEqual([{ role: 'system', text: en.webPreviewMsg }]);
+    expect(listPorts).not.toHaveBeenCalled();
+    expect(run).not.toHaveBeenCalled();
+  });
+
+  it('with no board plugged in says so once and never starts a run', async () => {
+    const { model, flow, said } = start({ consoleText: 'last run' });
+    const seen: boolean[] = [];
+    model.subscribe(() => seen.push(model.state.runInProgress));
+    await flow.runCurrentSketch();
+    expect(said()).toEqual([{ role: 'ai', text: en.noBoard }]);
+    expect(seen).not.toContain(true);
+    expect(host.requests).toEqual([]);
+    expect(model.state.consoleText).toBe('last run');
+  });
+
+  it('lists the ports first and runs at once on the automatic choice of two', async () => {
+    vi.useFakeTimers();
+    const { model, flow, said } = start();
+    host.portLists = [[mega, bare('/dev/ttyS0')]];
+    const running = flow.runCurrentSketch();
+    await settle();
+    expect(said().map((b) => b.text)).toEqual([
+      `${en.portsHeader}\n1) ${mega.label} ✓  ${en.portAutoTag}\n2) /dev/ttyS0`,
+      en.compiling,
+    ]);
+    expect(model.state).toMatchObject({ runInProgress: true, consoleText: '⏳…', awaitingPortChoice: true });
+    expect(host.requests).toEqual([
+      { code: model.state.code, fqbn: 'arduino:avr:mega', core: 'arduino:avr', coreIndexUrl: null, port: mega.address },
+    ]);
+    host.answer('▶ Compiling…\n✅ Compiled\n');
+    await running;
+    expect(model.state).toMatchObject({ runInProgress: false, consoleText: '▶ Compiling…\n✅ Compiled\n' });
+    expect(said().at(-1)).toEqual({ role: 'ai', text: en.done });
+  });
+
+  it('sends the editor’s code, the board’s core and index address, and the chosen port', async () => {
+    const { model, flow } = start({ boardId: 'esp32', code: 'void setup(){}', ports: [mega], selectedPort: '' });
+    const running = flow.runCurrentSketch();
+    const board = core.boardById('esp32');
+    expect(host.requests).toEqual([
+      { code: 'void setup(){}', fqbn: board.fqbn, core: board.core, coreIndexUrl: board.coreIndexUrl, port: null },
+    ]);
+    expect(board.coreIndexUrl).toMatch(/^https:/);
+    host.answer('ok');
+    await running;
+    expect(model.state.consoleText).toBe('ok');
+  });
+
+  it('ignores Run while a run is being prepared or in progress', async () => {
+    vi.useFakeTimers();
+    const { flow } = start();
+    host.portLists = [[mega]];
+    const first = flow.runCurrentSketch();
+    await flow.runCurrentSketch(); // the ports are still being listed
+    await settle();
+    await flow.runCurrentSketch(); // the run is under way
+    expect(host.listCalls).toBe(1);
+    expect(host.requests).toHaveLength(1);
+    host.answer('');
+    await first;
+    void flow.runCurrentSketch();
+    expect(host.requests).toHaveLength(2);
+  });
+
+  it('counts seconds and moves the hint on every 15 s, staying on the last from 45 s', async () => {
+    vi.useFakeTimers();
+    const { model, flow } = start({ ports: [mega], selectedPort: mega.address, lang: 'zh' });
+    void flow.runCurrentSketch();
+    const hintAfter = async (seconds: number) => {
+      await vi.advanceTimersByTimeAsync(seconds * 1000 - model.state.elapsedSeconds * 1000);
+      expect(model.state.elapsedSeconds).toBe(seconds);
+      return runHint(zh, model.state.elapsedSeconds);
+    };
+    expect(await hintAfter(0)).toBe('编译并烧录中…');
+    expect(await hintAfter(14)).toBe('编译并烧录中…');
+    expect(await hintAfter(15)).toBe('还在忙,稍等一下 🙂');
+    expect(await hintAfter(30)).toBe('正在发送到你的板子…');
+    expect(await hintAfter(45)).toBe('有点慢 —— USB 线插好了吗?端口选对了吗?');
+    expect(await hintAfter(200)).toBe('有点慢 —— USB 线插好了吗?端口选对了吗?');
+  });
+
+  it('gives up after four minutes and ignores the late answer', async () => {
+    vi.useFakeTimers();
+    const { model, flow, turns, said } = start({ ports: [mega], selectedPort: mega.address });
+    const running = flow.runCurrentSketch();
+    await vi.advanceTimersByTimeAsync(RUN_TIME_LIMIT_MS - 1);
+    expect(model.state.runInProgress).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
+    await running;
+    const timedOut = `⏱️ ${en.uiTimeout}`;
+    expect(model.state).toMatchObject({ runInProgress: false, consoleText: timedOut });
+    expect(said().at(-1)).toEqual({ role: 'ai', text: en.uiTimeout });
+    host.answer('late log');
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(model.state).toMatchObject({ consoleText: timedOut, elapsedSeconds: 240 });
+    expect(turns).toEqual([]);
+  });
+
+  it.each([
+    { what: 'host text', failure: 'Compile failed', text: 'Compile failed' },
+    { what: 'an Error', failure: new Error('boom'), text: 'boom' },
+    { what: 'anything else', failure: { code: 7 }, text: '{"code":7}' },
+  ])('after a failure ($what) shows it and asks the tutor to explain', async ({ failure, text }) => {
+    const { model, flow, turns, said } = start({ ports: [mega], selectedPort: mega.address });
+    const runStates: boolean[] = [];
+    model.installFlows({
+      sendTurn: (prompt, shown) => {
+        runStates.push(model.state.runInProgress);
+        turns.push([prompt, shown]);
+      },
+    });
+    const running = flow.runCurrentSketch();
+    host.fail(failure);
+    await running;
+    expect(model.state).toMatchObject({ runInProgress: false, consoleText: `❌ ${text}` });
+    expect(said().at(-1)).toEqual({ role: 'ai', text: en.fail });
+    expect(turns).toEqual([[en.explainErr(text), 'What went wrong?']]);
+    // The explain turn starts before the run ends, so a waiting greeting cannot take its place.
+    expect(runStates).toEqual([true]);
+  });
+});

@@ -1,0 +1,177 @@
+// Running the editor's sketch on a real board: the port list and its automatic choice, the
+// numbered list the child answers in the chat, the run with its timer, and the outcome in the
+// console and the chat. Compiling and uploading happen in the host, behind the ToolchainPort.
+import { type PortInfo, toolchain } from '../ports/toolchain';
+import type { WorkspaceFlows, WorkspaceModel } from '../workspace/model';
+import { withTimeout } from '../workspace/with-timeout';
+
+/** The screen gives up on a run after four minutes; the host's run goes on to its own end. */
+export const RUN_TIME_LIMIT_MS = 240_000;
+export const RUN_TIMEOUT_TAG = 'ui-timeout';
+
+/** The port to use without asking: the first with a recognised board, else the first, else none. */
+export function automaticChoice(ports: readonly PortInfo[]): string {
+  return (ports.find((port) => port.board !== null) ?? ports[0])?.address ?? '';
+}
+
+/** What a failed run says: host commands fail with plain text, other failures with an Error. */
+export function failureText(failure: unknown): string {
+  if (typeof failure === 'string') return failure;
+  if (failure instanceof Error) return failure.message;
+  try {
+    return JSON.stringify(failure) ?? String(failure);
+  } catch {
+    return String(failure); // a cycle or a BigInt has no JSON form
+  }
+}
+
+export class RunFlow {
+  // Set from the moment Run is pressed (the port may still be listed) until the run's end.
+  private runRequested = false;
+
+  constructor(private readonly model: WorkspaceModel) {}
+
+  /** The three run operations as the Workspace calls them. */
+  flows(): Pick<WorkspaceFlows, 'refreshPorts' | 'runCurrentSketch' | 'submitChatInput'> {
+    return {
+      refreshPorts: (remindIfNone) => void this.refreshPorts(remindIfNone),
+      runCurrentSketch: () => void this.runCurrentSketch(),
+      submitChatInput: () => this.submitChatInput(),
+    };
+  }
+
+  /** Lists the ports, picks one automatically and tells the child what was found. */
+  async refreshPorts(remindIfNone = true): Promise<readonly PortInfo[]> {
+    let ports: PortInfo[];
+    try {
+      ports = await toolchain().listPorts();
+    } catch {
+      return [];
+    }
+    const chosen = automaticChoice(ports);
+    this.model.set({ ports, selectedPort: chosen });
+    const s = this.model.strings;
+    if (ports.length === 0) {
+      this.model.set({ awaitingPortChoice: false });
+      if (remindIfNone) this.say(s.noPorts);
+    } else if (ports.length === 1) {
+      this.model.set({ awaitingPortChoice: false });
+      this.say(s.portFound(ports[0]!.label));
+    } else {
+      this.showPortChoice(ports, chosen);
+    }
+    return ports;
+  }
+
+  /** Posts the numbered list; the child's next number picks the port. */
+  showPortChoice(ports: readonly PortInfo[], chosen: string): void {
+    const s = this.model.strings;
+    const lines = ports.map(
+      (port, i) =>
+        `${i + 1}) ${port.label}${port.board !== null ? ' ✓' : ''}` +
+        (port.address === chosen ? `  ${s.portAutoTag}` : ''),
+    );
+    this.model.set({ awaitingPortChoice: true });
+    this.say([s.portsHeader, ...lines].join('\n'));
+  }
+
+  /** The chat input was submitted: a port number while a list waits, otherwise a tutor turn. */
+  submitChatInput(): void {
+    const { inputText, tutorBusy, runInProgress, awaitingPortChoice, ports } = this.model.state;
+    const text = inputText.trim();
+    if (text === '' || tutorBusy || runInProgress) return;
+    if (awaitingPortChoice && /^[0-9]+$/.test(text)) {
+      const port = ports[Number(text) - 1];
+      if (port) {
+        this.model.set({
+          inputText: '',
+          selectedPort: port.address,
+          awaitingPortChoice: false,
+          chatBubbles: [
+            ...this.model.state.chatBubbles,
+            { role: 'user', text },
+            { role: 'ai', text: this.model.strings.portPicked(port.label) },
+          ],
+        });
+        return;
+      }
+    }
+    this.model.set({ inputText: '' });
+    this.model.flows.sendTurn(text, text);
+  }
+
+  /** Compiles and uploads the editor's code; one run at a time. */
+  async runCurrentSketch(): Promise<void> {
+    if (this.runRequested || this.model.state.runInProgress) return;
+    this.runRequested = true;
+    try {
+      await this.run();
+    } finally {
+      this.runRequested = false;
+    }
+  }
+
+  private async run(): Promise<void> {
+    const tool = toolchain();
+    if (!tool.available) {
+      this.model.set({ consoleText: this.model.strings.webPreview });
+      this.model.appendBubble({ role: 'system', text: this.model.strings.webPreviewMsg });
+      return;
+    }
+    let address = this.model.state.selectedPort;
+    if (this.model.state.ports.length === 0) {
+      const found = await this.refreshPorts(false);
+      if (found.length === 0) {
+        this.say(this.model.strings.noBoard);
+        return;
+      }
+      address = automaticChoice(found);
+    }
+
+    const board = this.model.board;
+    this.model.set({
+      runInProgress: true,
+      elapsedSeconds: 0,
+      consoleText: '⏳…',
+    });
+    this.say(this.model.strings.compiling);
+    const ticker = setInterval(
+      () => this.model.set({ elapsedSeconds: this.model.state.elapsedSeconds + 1 }),
+      1000,
+    );
+    try {
+      const request = {
+        code: this.model.state.code,
+        fqbn: board.fqbn,
+        core: board.core,
+        coreIndexUrl: board.coreIndexUrl ?? null,
+        port: address === '' ? null : address,
+      };
+      const log = await withTimeout(tool.run(request), RUN_TIME_LIMIT_MS, RUN_TIMEOUT_TAG);
+      this.model.set({ consoleText: log });
+      this.say(this.model.strings.done);
+    } catch (failure) {
+      this.reportFailure(failureText(failure));
+    } finally {
+      clearInterval(ticker);
+      this.model.set({ runInProgress: false });
+    }
+  }
+
+  private reportFailure(error: string): void {
+    const s = this.model.strings;
+    if (error === RUN_TIMEOUT_TAG) {
+      this.model.set({ consoleText: `⏱️ ${s.uiTimeout}` });
+      this.say(s.uiTimeout);
+      return;
+    }
+    this.model.set({ consoleText: `❌ ${error}` });
+    this.say(s.fail);
+    // Sent while the run still counts as in progress, so a waiting greeting cannot take its place.
+    this.model.flows.sendTurn(s.explainErr(error), s.whatWrong);
+  }
+
+  private say(text: string): void {
+    this.model.appendBubble({ role: 'ai', text });
+  }
+}
