@@ -63,4 +63,22 @@ describe('the workspace in the web preview', () => {
     expect(illustration).toMatch(/^<svg/);
     expect(illustration).not.toBe(schematic);
   });
+
+  it('explains that ▶ Run only flashes in the desktop app', async () => {
+    const page = await openWorkspace();
+    await page.locator('.tab-btn', { hasText: 'Code' }).click();
+    expect(await page.locator('.port-sel').innerText()).toBe('Plug in the board, then pick a port');
+    expect(await page.locator('.btn-ghost').count()).toBe(0);
+    await page.locator('.btn-run', { hasText: '▶ Run' }).click();
+    await expect
+      .poll(() => page.locator('.console').innerText())
+      .toBe(
+        '⚠️ Web preview: compiling and flashing only work in the desktop app.\n' +
+          'Open the desktop app, then ▶ Run will really compile and upload to the board.',
+      );
+    expect((await bubbleTexts(page)).at(-1)).toBe(
+      "(You can't flash in the web preview; in the desktop app, ▶ Run really uploads to the board.)",
+    );
+    expect(await page.locator('.run-bar').count()).toBe(0);
+  });
 });
