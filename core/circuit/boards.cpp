@@ -19,7 +19,8 @@ const std::array<BoardProfile, 2>& boardProfiles() {
           .vcc = "5V",
           .adcMax = 1023,
           .pins = {.led = "LED_BUILTIN", .dOut = "8", .dIn = "2", .pwm = "9", .adc = "A0"},
-          .labels = {.led = "Pin 13", .dOut = "Pin 8", .dIn = "Pin 2", .pwm = "Pin 9 ~", .adc = "A0"},
+          .labels =
+              {.led = "Pin 13", .dOut = "Pin 8", .dIn = "Pin 2", .pwm = "Pin 9 ~", .adc = "A0"},
           .features = std::nullopt,
       },
       {
@@ -59,7 +60,9 @@ bool isBoardPinName(std::string_view name) {
   return std::find(kBoardPinNames.begin(), kBoardPinNames.end(), name) != kBoardPinNames.end();
 }
 
-bool isSupplyPin(std::string_view name) { return name == "VCC" || name == "GND"; }
+bool isSupplyPin(std::string_view name) {
+  return name == "VCC" || name == "GND";
+}
 
 std::optional<std::string> pinLabel(std::string_view pin, const BoardProfile& board) {
   if (pin == "LED") return board.labels.led;

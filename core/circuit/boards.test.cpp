@@ -26,10 +26,10 @@ TEST(PinLabel, EveryNameOnBothBoards) {
     const char* mega;
     const char* esp32;
   };
-  for (const Case& c : {Case{"LED", "Pin 13", "GPIO 2"}, Case{"DOUT", "Pin 8", "GPIO 18"},
-                        Case{"DIN", "Pin 2", "GPIO 4"}, Case{"PWM", "Pin 9 ~", "GPIO 18"},
-                        Case{"ADC", "A0", "GPIO 34"}, Case{"VCC", "5V", "3V3"},
-                        Case{"GND", "GND", "GND"}}) {
+  for (const Case& c :
+       {Case{"LED", "Pin 13", "GPIO 2"}, Case{"DOUT", "Pin 8", "GPIO 18"},
+        Case{"DIN", "Pin 2", "GPIO 4"}, Case{"PWM", "Pin 9 ~", "GPIO 18"},
+        Case{"ADC", "A0", "GPIO 34"}, Case{"VCC", "5V", "3V3"}, Case{"GND", "GND", "GND"}}) {
     EXPECT_EQ(pinLabel(c.pin, boardById("mega")), c.mega) << c.pin;
     EXPECT_EQ(pinLabel(c.pin, boardById("esp32")), c.esp32) << c.pin;
   }
@@ -43,13 +43,15 @@ TEST(BoardTitle, UpperCased) {
 }
 
 TEST(BoardProfileJson, KeysInTableOrderAndOptionalFieldsOnlyWhenPresent) {
-  EXPECT_EQ(boardProfileJson(boardById("mega")).dump(),
-            R"({"id":"mega","name":"Arduino Mega 2560","short":"Mega2560","fqbn":"arduino:avr:mega",)"
-            R"("core":"arduino:avr","detectFqbn":"arduino:avr:mega","vcc":"5V","adcMax":1023,)"
-            R"("pins":{"led":"LED_BUILTIN","dOut":"8","dIn":"2","pwm":"9","adc":"A0"},)"
-            R"("labels":{"led":"Pin 13","dOut":"Pin 8","dIn":"Pin 2","pwm":"Pin 9 ~","adc":"A0"}})");
+  EXPECT_EQ(
+      boardProfileJson(boardById("mega")).dump(),
+      R"({"id":"mega","name":"Arduino Mega 2560","short":"Mega2560","fqbn":"arduino:avr:mega",)"
+      R"("core":"arduino:avr","detectFqbn":"arduino:avr:mega","vcc":"5V","adcMax":1023,)"
+      R"("pins":{"led":"LED_BUILTIN","dOut":"8","dIn":"2","pwm":"9","adc":"A0"},)"
+      R"("labels":{"led":"Pin 13","dOut":"Pin 8","dIn":"Pin 2","pwm":"Pin 9 ~","adc":"A0"}})");
   Json esp32 = boardProfileJson(boardById("esp32"));
-  EXPECT_EQ(esp32["coreIndexUrl"], "https://espressif.github.io/arduino-esp32/package_esp32_index.json");
+  EXPECT_EQ(esp32["coreIndexUrl"],
+            "https://espressif.github.io/arduino-esp32/package_esp32_index.json");
   EXPECT_FALSE(esp32.contains("features"));
 }
 

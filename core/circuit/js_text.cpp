@@ -110,7 +110,9 @@ std::string jsTextAt(const Json* value, int depth) {
 
 }  // namespace
 
-std::string jsText(const Json* value) { return jsTextAt(value, 0); }
+std::string jsText(const Json* value) {
+  return jsTextAt(value, 0);
+}
 
 namespace {
 

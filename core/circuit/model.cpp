@@ -23,7 +23,9 @@ constexpr std::array<PartKindTerminals, 8> kTerminalTable = {{
 
 }  // namespace
 
-std::span<const PartKindTerminals> terminalTable() { return kTerminalTable; }
+std::span<const PartKindTerminals> terminalTable() {
+  return kTerminalTable;
+}
 
 std::span<const std::string_view> terminalsOf(std::string_view kind) {
   for (const PartKindTerminals& row : kTerminalTable)

@@ -16,7 +16,9 @@ std::string boardProfilesJson() {
   return out.dump();
 }
 
-std::string boardByIdJson(val id) { return boardProfileJson(boardFromValue(id)).dump(); }
+std::string boardByIdJson(val id) {
+  return boardProfileJson(boardFromValue(id)).dump();
+}
 
 val pinLabelText(val pin, val boardId) {
   if (!pin.isString()) return val::null();

@@ -9,7 +9,8 @@ namespace voltwise {
 
 // Only a text can name a board; anything else gets the first row, as boardById does.
 inline const BoardProfile& boardFromValue(const emscripten::val& id) {
-  return id.isString() ? boardById(std::string_view(id.as<std::string>())) : boardProfiles().front();
+  return id.isString() ? boardById(std::string_view(id.as<std::string>()))
+                       : boardProfiles().front();
 }
 
 }  // namespace voltwise
