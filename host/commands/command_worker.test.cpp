@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "toolchain/testing/fake_arduino_cli.h"
 
@@ -15,6 +19,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using testing::CommandLine;
 using testing::readFile;
+using testing::waitUntil;
 
 class CommandWorkerTest : public testing::FakeArduinoCliTest {};
 
@@ -55,15 +60,34 @@ TEST_F(CommandWorkerTest, RunsCommandsOneAtATimeInArrivalOrder) {
                                              "compile --fqbn", "board list"}));
 }
 
+// Opens the fake tool's gate (see its "waitFor") when the last copy is destroyed.
+class GateOpener {
+ public:
+  explicit GateOpener(std::filesystem::path gate) : gate_(std::move(gate)) {}
+  ~GateOpener() { std::ofstream{gate_}; }
+  GateOpener(const GateOpener&) = delete;
+  GateOpener& operator=(const GateOpener&) = delete;
+
+ private:
+  std::filesystem::path gate_;
+};
+
 TEST_F(CommandWorkerTest, ClosingDropsWaitingCommandsAfterTheCurrentOne) {
-  setScenario(R"({"commands":{"board list":{"stdout":"[]","sleep":0.5}}})");
+  // The first command holds on in the fake tool until the waiting ones have been dropped: their
+  // replies share the opener, so the gate opens once the worker has let go of all of them.
+  const auto gate = tempDir() / "gate";
+  setScenario(R"({"commands":{"board list":{"stdout":"[]","waitFor":")" + gate.string() +
+              R"("}}})");
   std::atomic<int> answered = 0;
   {
     CommandWorker worker;
-    for (int i = 0; i < 5; ++i) {
-      worker.submit("list_ports", Json::object(), [&](CommandOutcome) { ++answered; });
+    worker.submit("list_ports", Json::object(), [&](CommandOutcome) { ++answered; });
+    ASSERT_TRUE(waitUntil([&] { return !commandLines().empty(); })) << "the first never started";
+    auto opener = std::make_shared<GateOpener>(gate);
+    for (int i = 0; i < 4; ++i) {
+      worker.submit("list_ports", Json::object(), [&, opener](CommandOutcome) { ++answered; });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    opener.reset();
   }
   EXPECT_EQ(answered, 1);
 }

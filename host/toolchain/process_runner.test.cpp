@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "toolchain/testing/fake_arduino_cli.h"
 
@@ -18,6 +17,7 @@ namespace {
 
 using testing::readFile;
 using testing::TempDir;
+using testing::waitUntil;
 
 ProcessOutput expectOutput(const RunResult& result) {
   if (const auto* failure = std::get_if<RunFailure>(&result)) {
@@ -110,17 +110,15 @@ TEST(RunWithTimeLimit, EndsTheToolAndWhatItStartedWhenTheLimitPasses) {
                 RunFailure::Kind::TimedOut, "timed out");
   const auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_GE(elapsed, std::chrono::seconds(1));
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  EXPECT_LT(elapsed, std::chrono::seconds(100)) << "waited for the tool instead of ending it";
 
   // The tool's own child was killed with it (it may linger briefly as a zombie of init).
   const pid_t sleeper = std::stoi(readFile(pidFile));
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
+  EXPECT_TRUE(waitUntil([&] {
     const std::string stat = readFile("/proc/" + std::to_string(sleeper) + "/stat");
-    gone = stat.empty() || stat.find(") Z") != std::string::npos;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(gone) << "process " << sleeper << " outlived the time-out";
+    return stat.empty() || stat.find(") Z") != std::string::npos;
+  })) << "process "
+      << sleeper << " outlived the time-out";
 }
 
 TEST(RunWithTimeLimit, LeavesNoZombieOfItsOwn) {

@@ -173,9 +173,9 @@ TEST_F(RunSketch, UploaderThatCannotBeStarted) {
   const auto bin = tempDir() / "bin";
   std::filesystem::create_directories(bin);
   std::ofstream(bin / "arduino-cli") << "#!/bin/sh\n[ \"$1\" = compile ] && /bin/rm \"$0\"\nexec '"
-                                     << (fakeToolDir() / "arduino-cli").string() << "' \"$@\"\n";
+                                     << fakeTool().string() << "' \"$@\"\n";
   ::chmod((bin / "arduino-cli").c_str(), 0755);
-  ::setenv("PATH", bin.c_str(), 1);
+  useTool(bin / "arduino-cli");
 
   const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
   EXPECT_FALSE(outcome.ok);

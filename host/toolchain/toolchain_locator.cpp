@@ -1,5 +1,6 @@
 #include "toolchain/toolchain_locator.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kToolName = "arduino-cli";
+constexpr const char* kOverrideVariable = "VOLTWISE_ARDUINO_CLI";
 
 std::vector<fs::path> candidates() {
   std::vector<fs::path> paths;
@@ -26,6 +28,7 @@ std::vector<fs::path> candidates() {
 }  // namespace
 
 std::string locate_arduino_cli() {
+  if (const char* chosen = std::getenv(kOverrideVariable); chosen && *chosen) return chosen;
   for (const fs::path& candidate : candidates()) {
     std::error_code error;
     // Any kind of entry counts; an entry that cannot be started is reported by the run itself.

@@ -6,9 +6,11 @@
 
 namespace voltwise::host {
 
-// The first that exists: "arduino-cli" beside the running executable (where the installer puts
-// it), "/opt/homebrew/bin/arduino-cli", "/usr/local/bin/arduino-cli"; otherwise the bare name
-// "arduino-cli", which the process runner looks up on PATH.
+// The environment variable VOLTWISE_ARDUINO_CLI when it is set and not empty: it names the program
+// outright, so that tests (and developers) can put a tool of their choice in place of any that is
+// installed. Otherwise the first that exists: "arduino-cli" beside the running executable (where
+// the installer puts it), "/opt/homebrew/bin/arduino-cli", "/usr/local/bin/arduino-cli"; otherwise
+// the bare name "arduino-cli", which the process runner looks up on PATH.
 std::string locate_arduino_cli();
 
 }  // namespace voltwise::host

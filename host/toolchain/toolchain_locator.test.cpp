@@ -17,17 +17,23 @@ namespace fs = std::filesystem;
 class LocateArduinoCli : public testing::FakeArduinoCliTest {};
 
 TEST_F(LocateArduinoCli, ToolBesideTheExecutableWinsOverPath) {
+  setEnv("VOLTWISE_ARDUINO_CLI", "");
   // Another arduino-cli, first on PATH, that reports no ports at all.
   const fs::path bin = tempDir() / "bin";
   fs::create_directories(bin);
   std::ofstream(bin / "arduino-cli") << "#!/bin/sh\necho '[]'\n";
   ::chmod((bin / "arduino-cli").c_str(), 0755);
-  ::setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+  setEnv("PATH", bin.string() + ":" + std::getenv("PATH"));
 
   const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "arduino-cli";
   EXPECT_EQ(locate_arduino_cli(), beside.string());
   ASSERT_FALSE(list_ports().empty()) << "the tool on PATH answered";
   EXPECT_EQ(list_ports().front().address, "/dev/ttyACM0");
+}
+
+TEST_F(LocateArduinoCli, ToolNamedInTheEnvironmentWinsOverAll) {
+  useTool("/nowhere/arduino-cli");
+  EXPECT_EQ(locate_arduino_cli(), "/nowhere/arduino-cli");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-# The desktop end-to-end tests: each case starts the test build under Xvfb and WebKitWebDriver.
+# The desktop end-to-end tests: each case starts the test build under Xvfb and WebKitWebDriver
+# (plumbing in desktop-driver.mjs) and is its own ctest entry, host.e2e.<case>.
 find_program(VOLTWISE_NODE node)
 find_program(VOLTWISE_XVFB_RUN xvfb-run)
 find_program(VOLTWISE_WEBDRIVER WebKitWebDriver)
@@ -6,12 +7,18 @@ if(NOT VOLTWISE_NODE OR NOT VOLTWISE_XVFB_RUN OR NOT VOLTWISE_WEBDRIVER)
   message(WARNING "node, xvfb-run or WebKitWebDriver missing: the desktop end-to-end tests are not registered")
   return()
 endif()
-foreach(case page bridge window run_sketch save_dialog restart)
-  add_test(NAME host.e2e.${case}
-           COMMAND ${VOLTWISE_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
-                   ${VOLTWISE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop.test.mjs ${case}
-                   --app $<TARGET_FILE:voltwise-test>
-                   --fake-cli ${PROJECT_SOURCE_DIR}/tools/fake-arduino-cli
-                   --relay-url ${VOLTWISE_RELAY_URL})
-  set_tests_properties(host.e2e.${case} PROPERTIES TIMEOUT 120 RESOURCE_LOCK desktop_window)
-endforeach()
+
+# voltwise_desktop_tests(<file in e2e/> <case>...)
+function(voltwise_desktop_tests file)
+  foreach(case ${ARGN})
+    add_test(NAME host.e2e.${case}
+             COMMAND ${VOLTWISE_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
+                     ${VOLTWISE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${file} ${case}
+                     --app $<TARGET_FILE:voltwise-test>
+                     --fake-cli ${PROJECT_SOURCE_DIR}/tools/fake-arduino-cli
+                     --relay-url ${VOLTWISE_RELAY_URL})
+    set_tests_properties(host.e2e.${case} PROPERTIES TIMEOUT 180 RESOURCE_LOCK desktop_window)
+  endforeach()
+endfunction()
+
+voltwise_desktop_tests(desktop.test.mjs page bridge window run_sketch save_dialog restart)

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace voltwise::host::testing {
 
@@ -36,18 +37,22 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-fs::path FakeArduinoCliTest::fakeToolDir() {
-  return VOLTWISE_FAKE_ARDUINO_CLI_DIR;
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+  const auto giveUp = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+fs::path FakeArduinoCliTest::fakeTool() {
+  return fs::path(VOLTWISE_FAKE_ARDUINO_CLI_DIR) / "arduino-cli";
 }
 
 void FakeArduinoCliTest::SetUp() {
-  for (const char* path : {"/opt/homebrew/bin/arduino-cli", "/usr/local/bin/arduino-cli"}) {
-    if (fs::exists(path))
-      GTEST_SKIP() << "an installed " << path << " would be used instead of the fake";
-  }
   tempDir_ = makeTempDir();
-  const char* path = std::getenv("PATH");
-  setEnv("PATH", fakeToolDir().string() + ":" + (path ? path : "/usr/bin:/bin"));
+  useTool(fakeTool());
   setEnv("TMPDIR", tempDir_.string());
   setEnv("FAKE_ARDUINO_CLI_LOG", (tempDir_ / "commands.log").string());
   setEnv("FAKE_ARDUINO_CLI_SCENARIO", "");
@@ -72,9 +77,14 @@ void FakeArduinoCliTest::setScenario(const std::string& scenarioJson) {
   setEnv("FAKE_ARDUINO_CLI_SCENARIO", scenarioJson);
 }
 
+void FakeArduinoCliTest::useTool(const fs::path& program) {
+  setEnv("VOLTWISE_ARDUINO_CLI", program.string());
+}
+
 void FakeArduinoCliTest::removeTool() {
   const fs::path empty = tempDir_ / "empty-bin";
   fs::create_directories(empty);
+  setEnv("VOLTWISE_ARDUINO_CLI", "arduino-cli");
   setEnv("PATH", empty.string());
 }
 

@@ -1,11 +1,14 @@
-// Test fixture for code that runs arduino-cli: puts tools/fake-arduino-cli first on PATH (or
-// leaves no tool to find), gives the test a private TMPDIR (so the shared sketch folder is the
-// test's own) and a command log, and restores the environment afterwards.
+// Test fixture for code that runs arduino-cli: names tools/fake-arduino-cli as the tool outright
+// (VOLTWISE_ARDUINO_CLI, so a real one installed on the machine never answers instead), or leaves
+// no tool to find; gives the test a private TMPDIR (so the shared sketch folder is the test's own)
+// and a command log, and restores the environment afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,17 +24,20 @@ class FakeArduinoCliTest : public ::testing::Test {
 
   // JSON scenario text for the fake (see the fake's own help).
   void setScenario(const std::string& scenarioJson);
-  // Leaves nothing on PATH where arduino-cli could be found.
+  // Runs `program` as arduino-cli instead of the fake.
+  void useTool(const std::filesystem::path& program);
+  // Leaves no arduino-cli to find: the bare name, looked up on a PATH that holds none.
   void removeTool();
   // The command lines the fake received, in order.
   std::vector<CommandLine> commandLines() const;
 
   const std::filesystem::path& tempDir() const { return tempDir_; }
-  static std::filesystem::path fakeToolDir();
-
- private:
+  // tools/fake-arduino-cli/arduino-cli
+  static std::filesystem::path fakeTool();
+  // Sets an environment variable until the test ends.
   void setEnv(const char* name, const std::string& value);
 
+ private:
   std::filesystem::path tempDir_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
@@ -50,5 +56,10 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& path);
+
+// Polls `condition` until it holds (true) or the deadline passes (false): for waiting on another
+// process, which has no way to tell us.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
 }  // namespace voltwise::host::testing
