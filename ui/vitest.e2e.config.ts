@@ -4,6 +4,8 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   test: {
     include: process.env.VOLTWISE_SCREENSHOTS ? ['e2e/screenshots.ts'] : ['e2e/**/*.test.ts'],
+    // The account tests need a page built with accounts on: vitest.accounts.config.ts.
+    exclude: ['e2e/accounts/**'],
     environment: 'node',
     globalSetup: ['e2e/serve-page.ts'],
     fileParallelism: false,

@@ -1,7 +1,8 @@
 // Test stand-in for the database's HTTP interface, the part the app and the sign-in function use:
-// reading a table (chosen columns, ordering, `eq` filters), inserting rows, and calling functions.
-// Every request runs in its own transaction as the caller's role with the caller's claims set, so
-// the migration's grants and row-level security decide what it may do, as on the hosted service.
+// reading a table (chosen columns, ordering, `eq` filters), inserting and deleting rows, and
+// calling functions. Every request runs in its own transaction as the caller's role with the
+// caller's claims set, so the migration's grants and row-level security decide what it may do, as
+// on the hosted service.
 import pg from 'pg';
 import type { Claims } from './jwt.ts';
 import { json } from './respond.ts';
@@ -54,7 +55,7 @@ export function restApi(db: pg.Pool) {
     query: URLSearchParams,
   ): Promise<Result> {
     const columns = selectList(query);
-    if (request.method === 'GET') {
+    if (request.method === 'GET' || request.method === 'DELETE') {
       const params: string[] = [];
       const where: string[] = [];
       let order = '';
@@ -71,6 +72,10 @@ export function restApi(db: pg.Pool) {
         }
       }
       const condition = where.length ? ` where ${where.join(' and ')}` : '';
+      if (request.method === 'DELETE') {
+        await client.query(`delete from public.${table}${condition}`, params);
+        return { status: 204 };
+      }
       const { rows } = await client.query(`select ${columns} from public.${table}${condition}${order}`, params);
       return { status: 200, rows, body: rows };
     }

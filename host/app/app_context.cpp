@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "app/app_config.h"
 
@@ -21,13 +22,17 @@ bool opensInsideApp(std::string_view url) {
          (config::developmentBuild && origin == config::devServerUrl);
 }
 
-std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl,
+std::string contentSecurityPolicy(std::initializer_list<std::string_view> serviceUrls,
                                   bool developmentBuild) {
+  std::vector<std::string> origins;
+  for (const std::string_view url : serviceUrls) {
+    const std::string origin = originOf(url);
+    if (!origin.empty() && std::ranges::find(origins, origin) == origins.end())
+      origins.push_back(origin);
+  }
   // data: lets the core module fetch its embedded WebAssembly; it reaches no other machine.
   std::string connect = "'self' data:";
-  for (const std::string_view url : {relayUrl, cloudUrl}) {
-    if (const std::string origin = originOf(url); !origin.empty()) connect += " " + origin;
-  }
+  for (const std::string& origin : origins) connect += " " + origin;
   if (developmentBuild) {
     // The dev server's hot reload talks over a WebSocket on the same port.
     connect += " " + std::string(config::devServerUrl) + " ws://127.0.0.1:1420";
@@ -45,7 +50,8 @@ std::optional<AppContext> buildAppContext(std::span<const PageFile> page) {
   nlohmann::ordered_json info = {{"relayUrl", config::relayUrl}};
   return AppContext{
       page,
-      contentSecurityPolicy(config::relayUrl, config::cloudUrl, config::developmentBuild),
+      contentSecurityPolicy({config::relayUrl, config::cloudUrl, config::childLoginUrl},
+                            config::developmentBuild),
       config::developmentBuild
           ? std::string(config::devServerUrl) + "/"
           : std::string(config::pageOrigin) + "/" + std::string(config::startFile),

@@ -2,6 +2,7 @@
 // policy it is served under, where the window starts and what the page is told about its host.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,9 +22,10 @@ struct AppContext {
 // Empty when the compiled-in page has no index.html (a broken build).
 std::optional<AppContext> buildAppContext(std::span<const PageFile> page);
 
-// Scripts only from the app itself; connections only to the app, the relay, the cloud service
-// (when configured) and, in development builds, the dev server.
-std::string contentSecurityPolicy(std::string_view relayUrl, std::string_view cloudUrl,
+// Scripts only from the app itself; connections only to the app, the origins of the given service
+// URLs (the relay and, with accounts on, the cloud service; empty ones are skipped) and, in
+// development builds, the dev server.
+std::string contentSecurityPolicy(std::initializer_list<std::string_view> serviceUrls,
                                   bool developmentBuild);
 
 // Whether the window may show this address itself: the app's own pages (and the dev server in

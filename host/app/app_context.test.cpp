@@ -21,18 +21,26 @@ TEST(AppContext, OriginOfAUrl) {
 }
 
 TEST(AppContext, PolicyAllowsConnectionsOnlyToTheConfiguredOrigins) {
-  const std::string release = contentSecurityPolicy("https://relay.example.org/base", "", false);
+  const std::string release = contentSecurityPolicy({"https://relay.example.org/base", ""}, false);
   EXPECT_NE(release.find("script-src 'self' 'wasm-unsafe-eval';"), std::string::npos);
   EXPECT_NE(release.find("connect-src 'self' data: https://relay.example.org;"), std::string::npos);
   EXPECT_EQ(release.find("1420"), std::string::npos);
 
   const std::string withCloud =
-      contentSecurityPolicy("https://relay.example.org", "https://db.example.org/", false);
+      contentSecurityPolicy({"https://relay.example.org", "https://db.example.org/",
+                             "https://db.example.org/functions/v1/x"},
+                            false);
   EXPECT_NE(
       withCloud.find("connect-src 'self' data: https://relay.example.org https://db.example.org;"),
       std::string::npos);
+  const std::string kidsElsewhere = contentSecurityPolicy(
+      {"https://relay.example.org", "https://db.example.org", "https://kids.example.org/login"},
+      false);
+  EXPECT_NE(kidsElsewhere.find("connect-src 'self' data: https://relay.example.org "
+                               "https://db.example.org https://kids.example.org;"),
+            std::string::npos);
 
-  const std::string development = contentSecurityPolicy("http://127.0.0.1:8787", "", true);
+  const std::string development = contentSecurityPolicy({"http://127.0.0.1:8787", ""}, true);
   EXPECT_NE(development.find("connect-src 'self' data: http://127.0.0.1:8787 http://127.0.0.1:1420 "
                              "ws://127.0.0.1:1420;"),
             std::string::npos);

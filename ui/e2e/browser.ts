@@ -35,6 +35,17 @@ export function useBrowser(): void {
  * scripts run on its first load; later reloads keep what the page wrote.
  */
 export async function openWorkspace(stored: Record<string, string> = {}): Promise<Page> {
+  const { page, consoleErrors } = await openPage(stored);
+  try {
+    await page.locator('.app').waitFor({ timeout: 20_000 });
+  } catch {
+    throw new Error(`The workspace did not show. Console errors: ${consoleErrors.join(' | ') || 'none'}`);
+  }
+  return page;
+}
+
+/** A fresh page (own storage, seeded with `stored`) as it loads, and the console errors it logs. */
+export async function openPage(stored: Record<string, string> = {}): Promise<{ page: Page; consoleErrors: string[] }> {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
     permissions: ['clipboard-read', 'clipboard-write'],
@@ -53,12 +64,7 @@ export async function openWorkspace(stored: Record<string, string> = {}): Promis
     if (message.type() === 'error') consoleErrors.push(message.text());
   });
   await page.goto(inject('pageUrl'));
-  try {
-    await page.locator('.app').waitFor({ timeout: 20_000 });
-  } catch {
-    throw new Error(`The workspace did not show. Console errors: ${consoleErrors.join(' | ') || 'none'}`);
-  }
-  return page;
+  return { page, consoleErrors };
 }
 
 /** The page's local storage value of `key`, or null. */

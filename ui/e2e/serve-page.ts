@@ -15,11 +15,17 @@ const CONTENT_TYPES: Record<string, string> = {
   '.json': 'application/json',
 };
 
-// The desktop app's policy for its compiled-in page, so that the browser tests refuse what it refuses.
-const CONTENT_SECURITY_POLICY =
-  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; " +
-  "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self' data:; object-src 'none'; " +
-  "base-uri 'none'; form-action 'none'; frame-src 'none'";
+/**
+ * The desktop app's policy for its compiled-in page, so that the browser tests refuse what it
+ * refuses; `services` are the origins the page may connect to besides its own.
+ */
+export function pagePolicy(services: string[] = []): string {
+  return (
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; " +
+    `img-src 'self' data: blob:; font-src 'self' data:; connect-src ${["'self' data:", ...services].join(' ')}; ` +
+    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'"
+  );
+}
 
 declare module 'vitest' {
   export interface ProvidedContext {
@@ -40,6 +46,13 @@ export default async function servePage(project: TestProject) {
   await readFile(join(root, 'index.html')).catch(() => {
     throw new Error(`No built page in ${root}; build the voltwise_page target first.`);
   });
+  const served = await serveFolder(root, pagePolicy());
+  project.provide('pageUrl', served.url);
+  return served.close;
+}
+
+/** Serves the built page in `root` on a free loopback port under the given policy. */
+export async function serveFolder(root: string, policy: string): Promise<{ url: string; close(): Promise<void> }> {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname));
     const file = join(root, path === '/' ? 'index.html' : path);
@@ -48,7 +61,7 @@ export default async function servePage(project: TestProject) {
       const body = await readFile(file);
       const type = CONTENT_TYPES[extname(file)] ?? 'application/octet-stream';
       response
-        .writeHead(200, { 'content-type': type, 'content-security-policy': CONTENT_SECURITY_POLICY })
+        .writeHead(200, { 'content-type': type, 'content-security-policy': policy })
         .end(body);
     } catch {
       response.writeHead(404).end();
@@ -56,6 +69,8 @@ export default async function servePage(project: TestProject) {
   });
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const { port } = server.address() as AddressInfo;
-  project.provide('pageUrl', `http://127.0.0.1:${port}/`);
-  return () => new Promise<void>((done) => server.close(() => done()));
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    close: () => new Promise<void>((done) => server.close(() => done())),
+  };
 }

@@ -1,8 +1,11 @@
 // Start-up: detect the desktop host, install the ports in their fixed order, then show the gate.
 import { render } from 'preact';
+import { useState } from 'preact/hooks';
 import { AuthGate } from './accounts/AuthGate';
+import { accountsEnabled } from './accounts/config';
 import { loadCore } from './core';
 import { hostInfo } from './host/bridge';
+import { setDbClient } from './ports/db-client';
 import { hostToolchain, setToolchainAdapter, webPreviewToolchain } from './ports/toolchain';
 import { setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
 import { RunFlow } from './run/run-flow';
@@ -17,15 +20,17 @@ async function start(): Promise<void> {
   setToolchainAdapter(inHost ? hostToolchain : webPreviewToolchain);
   // The desktop updater arrives with the update flow; until then no update is ever offered.
   setUpdaterAdapter(webPreviewUpdater);
+  if (accountsEnabled) setDbClient((await import('./accounts/cloud-client')).createCloudClient());
 
   const core = await loadCore();
-  let model: WorkspaceModel | undefined;
-  // The workspace is made when the gate first shows it, not before.
+  // The workspace is made when the gate first shows it, not before, and lives as long as the gate
+  // shows it (with accounts, one kid's session).
   function LazyWorkspace() {
-    if (!model) {
-      model = new WorkspaceModel(core);
-      model.installFlows(new RunFlow(model).flows());
-    }
+    const [model] = useState(() => {
+      const made = new WorkspaceModel(core);
+      made.installFlows(new RunFlow(made).flows());
+      return made;
+    });
     // The development server lets the browser console (and the screenshot script) reach the state.
     if (import.meta.env.DEV) Object.assign(globalThis, { voltwiseWorkspace: model });
     return <Workspace model={model} />;

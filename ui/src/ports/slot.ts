@@ -3,6 +3,8 @@
 export interface PortSlot<T> {
   set(port: T): void;
   get(): T;
+  /** The installed implementation, or undefined where running without one is allowed. */
+  find(): T | undefined;
 }
 
 export function portSlot<T>(portName: string, setterName: string, hint = ''): PortSlot<T> {
@@ -17,5 +19,6 @@ export function portSlot<T>(portName: string, setterName: string, hint = ''): Po
       }
       return installed;
     },
+    find: () => installed,
   };
 }
