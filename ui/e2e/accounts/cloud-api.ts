@@ -45,7 +45,7 @@ export async function seedFamily(email: string, familyCode: string, kids: Record
       body: { family_id: family.id, name },
       headers: { prefer: 'return=representation' },
     })) as { id: string }[];
-    await call('/rest/v1/rpc/app_set_child_pin', { token, body: { p_child_id: kid!.id, p_pin: pin } });
+    await call('/rest/v1/rpc/app_set_child_pin', { token, body: { p_child_id: kid.id, p_pin: pin } });
   }
 }
 

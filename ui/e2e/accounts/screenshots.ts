@@ -58,10 +58,10 @@ for (const lang of ['en', 'zh'] as const) {
     await page.locator('.fam-code strong').waitFor();
     await shoot(page, `${lang}-7-family-empty`);
     for (const [name, pin] of [['Halden', '123456'], ['Mia', '654321']]) {
-      await page.getByLabel(t.name, { exact: true }).fill(name!);
-      await page.getByLabel(t.pinRule).fill(pin!);
+      await page.getByLabel(t.name, { exact: true }).fill(name);
+      await page.getByLabel(t.pinRule).fill(pin);
       await page.getByRole('button', { name: t.addKid }).click();
-      await page.locator('.kid-name', { hasText: name! }).waitFor();
+      await page.locator('.kid-name', { hasText: name }).waitFor();
     }
     await page.getByLabel(t.name, { exact: true }).fill('Mia');
     await page.getByLabel(t.pinRule).fill('1234567890');

@@ -4,7 +4,7 @@ import { Field, FormMessage, messageOf } from './Field';
 import { useAuthText } from './text';
 
 /** Creates the parent's family with a fresh family code; an empty name gives the default name. */
-export function CreateFamilyForm({ onCreated }: { onCreated(): Promise<void> }) {
+export function CreateFamilyForm({ onCreated }: { onCreated: () => Promise<void> }) {
   const t = useAuthText();
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);

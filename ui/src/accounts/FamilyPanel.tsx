@@ -6,7 +6,7 @@ import { useAuthText } from './text';
 interface FamilyPanelProps {
   family: FamilyRecord;
   kids: ChildRecord[];
-  onChanged(): Promise<void>;
+  onChanged: () => Promise<void>;
 }
 
 /** The family code to give the kids, the kid list, and the form that adds a kid with a PIN. */

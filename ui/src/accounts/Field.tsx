@@ -1,6 +1,6 @@
 import type { JSX } from 'preact';
 
-type FieldProps = { label: string; value: string; onValue(value: string): void } & Omit<
+type FieldProps = { label: string; value: string; onValue: (value: string) => void } & Omit<
   JSX.InputHTMLAttributes<HTMLInputElement>,
   'value' | 'label'
 >;

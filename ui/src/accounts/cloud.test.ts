@@ -34,9 +34,12 @@ describe('without a cloud client', () => {
 
 describe('with a cloud client', () => {
   let session: unknown = null;
-  const setSession = vi.fn(async (_tokens: unknown) => ({ error: null as { message: string } | null }));
+  const setSession = vi.fn<(tokens: unknown) => Promise<{ error: { message: string } | null }>>(() =>
+    Promise.resolve({ error: null }),
+  );
   beforeAll(() => {
-    setDbClient({ auth: { getSession: async () => ({ data: { session }, error: null }), setSession } } as unknown as DbClient);
+    const getSession = () => Promise.resolve({ data: { session }, error: null });
+    setDbClient({ auth: { getSession, setSession } } as unknown as DbClient);
   });
 
   it.each([
@@ -109,12 +112,12 @@ describe('generateFamilyCode', () => {
 
   it('draws again for bytes past the last whole round of the alphabet, so no character is favoured', () => {
     const bytes = [248, 255, 0, 30, 31, 61, 247, 250, 62];
-    const spy = vi.spyOn(crypto, 'getRandomValues').mockImplementation((<T extends ArrayBufferView>(array: T) => {
+    const spy = vi.spyOn(crypto, 'getRandomValues').mockImplementation(<T extends ArrayBufferView>(array: T) => {
       const view = array as unknown as Uint8Array;
       view.fill(0);
       view.set(bytes.splice(0, view.length));
       return array;
-    }) as typeof crypto.getRandomValues);
+    });
     try {
       // 0 → A, 30 → 9, 31 → A, 61 → 9, 247 → 9 (247 % 31 = 30), 62 → A; 248, 255 and 250 are drawn again.
       expect(generateFamilyCode()).toBe('A9A99A');

@@ -77,9 +77,9 @@ export function cloudSignIn(email: string, password: string): Promise<AuthResult
 }
 
 export async function createFamily(name: string, familyCode: string): Promise<unknown> {
-  const { data, error } = await dbClient().rpc('app_create_family', { p_name: name, p_family_code: familyCode });
-  if (error) throw new Error(error.message);
-  return data;
+  const answer = await dbClient().rpc('app_create_family', { p_name: name, p_family_code: familyCode });
+  if (answer.error) throw new Error(answer.error.message);
+  return answer.data as unknown;
 }
 
 export async function getFamily(): Promise<FamilyRecord | null> {
