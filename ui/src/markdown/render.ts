@@ -6,7 +6,7 @@ import taskLists from 'markdown-it-task-lists';
 
 const ALLOWED_SCHEMES = new Set(['http', 'https', 'irc', 'ircs', 'mailto', 'xmpp']);
 
-const markdown = new MarkdownIt({ html: false, breaks: true, linkify: true });
+export const markdown = new MarkdownIt({ html: false, breaks: true, linkify: true });
 markdown.use(footnote).use(taskLists);
 
 markdown.validateLink = (url: string): boolean => {

@@ -1,22 +1,22 @@
 import { useEffect, useState } from 'preact/hooks';
 
-type Render = (text: string) => string;
+type ViewClass = typeof import('./streaming').MarkdownView;
 
 // markdown-it only matters once the tutor has replied, so it stays out of the first screen's script.
-let render: Render | null = null;
-let loading: Promise<Render> | null = null;
+let loaded: ViewClass | null = null;
+let loading: Promise<ViewClass> | null = null;
 
-/** The Markdown renderer once loaded (null until then); `needed` starts the loading. */
-export function useMarkdown(needed: boolean): Render | null {
-  const [loaded, setLoaded] = useState<Render | null>(() => render);
+/** The Markdown view once loaded (null until then); `needed` starts the loading. */
+export function useMarkdownView(needed: boolean): ViewClass | null {
+  const [view, setView] = useState<ViewClass | null>(() => loaded);
   useEffect(() => {
-    if (!needed || loaded) return;
-    loading ??= import('./render').then((module) => (render = module.renderMarkdown));
+    if (!needed || view) return;
+    loading ??= import('./streaming').then((module) => (loaded = module.MarkdownView));
     let mounted = true;
-    void loading.then((r) => mounted && setLoaded(() => r));
+    void loading.then((v) => mounted && setView(() => v));
     return () => {
       mounted = false;
     };
-  }, [needed, loaded]);
-  return loaded;
+  }, [needed, view]);
+  return view;
 }

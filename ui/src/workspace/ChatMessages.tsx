@@ -1,6 +1,8 @@
 import { memo } from 'preact/compat';
 import { useLayoutEffect, useMemo, useRef } from 'preact/hooks';
-import { useMarkdown } from '../markdown/use-markdown';
+import type { MarkdownView } from '../markdown/streaming';
+import { CodeBlockWatch } from '../markdown/streaming';
+import { useMarkdownView } from '../markdown/use-markdown';
 import type { ChatBubble } from '../tutor/bubbles';
 import type { WorkspaceModel } from './model';
 import type { ScreenProps } from './use-model-state';
@@ -15,37 +17,49 @@ export function ChatMessages({ model, state }: ScreenProps) {
 
   return (
     <div class="messages" ref={list}>
-      {state.chatBubbles.map((bubble, i) => (
-        <Bubble key={i} bubble={bubble} model={model} applyLabel={model.strings.applyCode} />
-      ))}
+      {state.chatBubbles.map((bubble, i) =>
+        bubble.md ? (
+          <ReplyBubble key={i} bubble={bubble} model={model} applyLabel={model.strings.applyCode} />
+        ) : (
+          <div key={i} class={`msg ${bubble.role}`}>
+            {bubble.text}
+          </div>
+        ),
+      )}
       {state.thinkingShown && <div class="msg ai thinking">{model.strings.thinking}</div>}
     </div>
   );
 }
 
-interface BubbleProps {
+interface ReplyProps {
   bubble: ChatBubble;
   model: WorkspaceModel;
   applyLabel: string;
 }
 
-// Bubbles are immutable, so only a new or replaced bubble (a streaming reply) renders again.
-const Bubble = memo(function Bubble({ bubble, model, applyLabel }: BubbleProps) {
-  const renderMarkdown = useMarkdown(bubble.md === true);
-  const html = useMemo(
-    () => (bubble.md && renderMarkdown ? renderMarkdown(bubble.text) : null),
-    [bubble, renderMarkdown],
-  );
-  const codeBlock = useMemo(
-    () => (bubble.md && bubble.role === 'ai' ? model.core.extractCodeBlock(bubble.text) : null),
-    [bubble, model],
-  );
+// The tutor's reply as Markdown, with "Use this code" once it holds a closed code block. While it
+// streams, the same component receives each longer text and redraws only the reply's open end.
+const ReplyBubble = memo(function ReplyBubble({ bubble, model, applyLabel }: ReplyProps) {
+  const View = useMarkdownView(true);
+  const element = useRef<HTMLDivElement>(null);
+  const view = useRef<MarkdownView | null>(null);
+  const watch = useMemo(() => new CodeBlockWatch((text) => model.core.extractCodeBlock(text)), [model]);
+  const codeBlock = bubble.role === 'ai' ? watch.update(bubble.text) : null;
+
+  useLayoutEffect(() => {
+    if (!View || !element.current) return;
+    if (view.current?.element !== element.current) view.current = new View(element.current);
+    view.current.show(bubble.text);
+  }, [View, bubble.text]);
+
   return (
     <>
-      {html !== null ? (
-        <div class={`msg ${bubble.role} md`} dangerouslySetInnerHTML={{ __html: html }} />
+      {View ? (
+        <div key="md" class={`msg ${bubble.role} md`} ref={element} />
       ) : (
-        <div class={`msg ${bubble.role}`}>{bubble.text}</div>
+        <div key="text" class={`msg ${bubble.role}`}>
+          {bubble.text}
+        </div>
       )}
       {codeBlock !== null && (
         <button type="button" class="apply-code" onClick={() => model.applyCode(codeBlock)}>

@@ -1,0 +1,106 @@
+import { describe, expect, it } from 'vitest';
+import { renderMarkdown } from './render';
+import { CodeBlockWatch, StreamingMarkdown } from './streaming';
+
+// One reply with the block kinds whose ends are easy to get wrong while text is still arriving.
+const reply = [
+  'Hi Mia! Here is the plan:',
+  'Setext heading',
+  '===',
+  '',
+  '- tight item',
+  '- another item',
+  '',
+  '1. loose item',
+  '',
+  '2. second loose item',
+  '',
+  'A paragraph with a lazy',
+  'continuation and `inline code`, **bold**, ~~old~~ and https://example.org.',
+  '> a quote',
+  'lazily continued',
+  '',
+  '```cpp',
+  'void setup() {',
+  '  pinMode(13, OUTPUT);',
+  '}',
+  '```',
+  '| pin | use |',
+  '|---|---|',
+  '| 13 | LED |',
+  '',
+  '    indented code',
+  '',
+  '灯会一闪一闪的。试试把 `delay(500)` 改小一点!',
+  '- [x] wired',
+  '- [ ] flashed',
+  '***',
+  'The end.',
+].join('\n');
+
+/** Feeds a reply in pieces of `step` characters; each update's HTML must match a whole render. */
+function streamInSteps(text: string, step: number) {
+  const renderer = new StreamingMarkdown();
+  let shown = '';
+  let finalChars = 0;
+  for (let end = Math.min(step, text.length); ; end = Math.min(end + step, text.length)) {
+    const prefix = text.slice(0, end);
+    const { reset, final, open } = renderer.update(prefix);
+    if (reset) finalChars = 0;
+    const kept = reset ? '' : shown.slice(0, finalChars);
+    finalChars = kept.length + final.length;
+    shown = kept + final + open;
+    expect(shown, `after ${end} characters`).toBe(renderMarkdown(prefix));
+    if (end === text.length) return { renderer, shown, openLength: open.length };
+  }
+}
+
+describe('StreamingMarkdown', () => {
+  it.each([2, 3, 17])(
+    'gives the whole render after every piece of %i characters',
+    (step) => {
+      streamInSteps(reply, step);
+    },
+    30_000,
+  );
+
+  it('keeps the open part to the last block', () => {
+    const { openLength } = streamInSteps(reply, 5);
+    expect(openLength).toBeLessThan(30);
+  });
+
+  it.each([
+    ['a reference definition at the end', 'See [the docs][d].\n\nMore text.\n\n[d]: https://example.org\n'],
+    ['a footnote', 'LED[^1] glows.\n\nMore.\n\n[^1]: a light\n'],
+    ['an inline footnote', 'First^[one] and\n\nthen^[two].\n'],
+  ])('renders whole from the moment the reply holds %s', (_, text) => {
+    streamInSteps(text, 1);
+  });
+
+  it('starts over when the text is not a continuation', () => {
+    const renderer = new StreamingMarkdown();
+    renderer.update('one\n\ntwo\n\nthree');
+    const patch = renderer.update('other');
+    expect(patch).toEqual({ reset: true, final: '', open: renderMarkdown('other') });
+  });
+});
+
+describe('CodeBlockWatch', () => {
+  // A stand-in finder: the first closed fence; the watch must agree with it on every prefix.
+  const calls: string[] = [];
+  const extract = (text: string) => {
+    calls.push(text);
+    return /```\w*\n([\s\S]*?)```/.exec(text)?.[1] ?? null;
+  };
+
+  it('agrees with the finder on every prefix while asking it only when backticks arrive', () => {
+    const watch = new CodeBlockWatch(extract);
+    calls.length = 0;
+    for (let end = 1; end <= reply.length; end++) {
+      expect(watch.update(reply.slice(0, end))).toBe(extract(reply.slice(0, end)));
+      calls.pop();
+    }
+    expect(calls.length).toBeLessThanOrEqual(4);
+    expect(watch.update('```\nx\n```')).toBe('x\n');
+  });
+});

@@ -1,0 +1,132 @@
+// A tutor reply that grows while it streams, drawn at a cost per update that does not grow with
+// what is already on screen. Top-level Markdown blocks that a later line has closed can no longer
+// change, so their HTML is made once and kept; only the open last block is parsed and drawn again.
+// The HTML is exactly what rendering the whole text at once gives.
+import type { Token } from 'markdown-it';
+import { markdown } from './render';
+
+/** What changed since the last update: HTML that is now final, and the HTML of the open part. */
+export interface MarkdownPatch {
+  /** Everything shown before is void (the text was not a continuation of the last one). */
+  reset: boolean;
+  /** Appended after the final HTML already shown; never changes again. */
+  final: string;
+  /** Replaces the previous open part. */
+  open: string;
+}
+
+export class StreamingMarkdown {
+  private text = '';
+  /** Characters at the start of `text` whose HTML is final. */
+  private finalLength = 0;
+  /**
+   * Reference or footnote definitions change how earlier text renders (and footnotes are numbered
+   * over the whole reply), so a reply that has them is rendered whole on every update.
+   */
+  private whole = false;
+
+  update(text: string): MarkdownPatch {
+    const reset = !text.startsWith(this.text);
+    if (reset) {
+      this.finalLength = 0;
+      this.whole = false;
+    }
+    this.text = text;
+    if (this.whole) return { reset: true, final: '', open: markdown.render(text) };
+
+    const tail = text.slice(this.finalLength);
+    const env: { references?: unknown; footnotes?: unknown } = {};
+    const tokens = markdown.parse(tail, env);
+    if (env.references || env.footnotes) {
+      this.whole = true;
+      this.finalLength = 0;
+      return { reset: true, final: '', open: markdown.render(text, {}) };
+    }
+
+    const cut = lastClosedBoundary(tokens, tail);
+    const render = (part: Token[]) => markdown.renderer.render(part, markdown.options, env);
+    if (!cut) return { reset, final: '', open: render(tokens) };
+    this.finalLength += cut.offset;
+    return {
+      reset,
+      final: render(tokens.slice(0, cut.tokenIndex)),
+      open: render(tokens.slice(cut.tokenIndex)),
+    };
+  }
+}
+
+/**
+ * Where the last top-level block starts, when every block before it is closed for good: that block
+ * is not the first one and its first line is complete, so no later text can join it to the block
+ * before (a setext underline or a lazy continuation line would have to be that very line).
+ */
+function lastClosedBoundary(
+  tokens: Token[],
+  tail: string,
+): { tokenIndex: number; offset: number } | null {
+  const completeLines = countLines(tail);
+  let seenBlocks = 0;
+  let best: { tokenIndex: number; line: number } | null = null;
+  tokens.forEach((token, index) => {
+    if (token.level !== 0 || token.nesting === -1 || !token.map) return;
+    seenBlocks += 1;
+    const line = token.map[0];
+    if (seenBlocks > 1 && line > 0 && line < completeLines) best = { tokenIndex: index, line };
+  });
+  if (!best) return null;
+  const { tokenIndex, line } = best;
+  return { tokenIndex, offset: lineOffset(tail, line) };
+}
+
+function countLines(text: string): number {
+  let count = 0;
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) count += 1;
+  return count;
+}
+
+function lineOffset(text: string, line: number): number {
+  let offset = 0;
+  for (let i = 0; i < line; i++) offset = text.indexOf('\n', offset) + 1;
+  return offset;
+}
+
+/**
+ * Finds the reply's code block for "Use this code" without scanning the whole reply on every
+ * update: the longest block can only change when a new run of three backticks arrives.
+ */
+export class CodeBlockWatch {
+  private text = '';
+  private block: string | null = null;
+
+  constructor(private readonly extract: (text: string) => string | null) {}
+
+  update(text: string): string | null {
+    const grown = text.startsWith(this.text);
+    const from = grown ? Math.max(0, this.text.length - 2) : 0;
+    if (!grown || text.indexOf('```', from) >= 0) this.block = this.extract(text);
+    this.text = text;
+    return this.block;
+  }
+}
+
+/** Draws a streaming reply into an element, replacing only the open part on each update. */
+export class MarkdownView {
+  private readonly renderer = new StreamingMarkdown();
+  /** Child nodes of the element that hold final HTML; those after them are the open part. */
+  private finalNodes = 0;
+
+  constructor(readonly element: HTMLElement) {}
+
+  show(text: string): void {
+    const { reset, final, open } = this.renderer.update(text);
+    const element = this.element;
+    if (reset) {
+      element.textContent = '';
+      this.finalNodes = 0;
+    }
+    while (element.childNodes.length > this.finalNodes) element.lastChild!.remove();
+    if (final) element.insertAdjacentHTML('beforeend', final);
+    this.finalNodes = element.childNodes.length;
+    if (open) element.insertAdjacentHTML('beforeend', open);
+  }
+}
