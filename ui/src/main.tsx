@@ -5,18 +5,26 @@ import { AuthGate } from './accounts/AuthGate';
 import { accountsEnabled } from './accounts/config';
 import { loadCore } from './core';
 import { hostInfo } from './host/bridge';
+import { setAIGateway } from './ports/ai-gateway';
 import { setDbClient } from './ports/db-client';
 import { hostToolchain, setToolchainAdapter, webPreviewToolchain } from './ports/toolchain';
 import { setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
 import { RunFlow } from './run/run-flow';
 import { LocalStorageAdapter, setStorageAdapter } from './store';
+import { RelayChatGateway } from './tutor/relay-gateway';
 import './styles/page.css';
 import { WorkspaceModel } from './workspace/model';
 import { Workspace } from './workspace/Workspace';
 
+// The desktop host names the relay it was built with; the web preview uses the page build's
+// setting, by default the local relay (`npm --prefix relay start`).
+const webPreviewRelayUrl: string = import.meta.env.VITE_VOLTWISE_RELAY_URL ?? 'http://127.0.0.1:8787';
+
 async function start(): Promise<void> {
-  const inHost = hostInfo() !== null;
+  const host = hostInfo();
+  const inHost = host !== null;
   setStorageAdapter(new LocalStorageAdapter());
+  setAIGateway(new RelayChatGateway(host?.relayUrl ?? webPreviewRelayUrl));
   setToolchainAdapter(inHost ? hostToolchain : webPreviewToolchain);
   // The desktop updater arrives with the update flow; until then no update is ever offered.
   setUpdaterAdapter(webPreviewUpdater);
