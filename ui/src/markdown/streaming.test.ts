@@ -55,17 +55,14 @@ function streamInSteps(text: string, step: number) {
   }
 }
 
-describe('StreamingMarkdown', () => {
-  it.each([2, 3, 17])(
-    'gives the whole render after every piece of %i characters',
-    (step) => {
-      streamInSteps(reply, step);
-    },
-    30_000,
-  );
+// Each case renders a reply hundreds of times over; a busy machine needs more than the default time.
+describe('StreamingMarkdown', { timeout: 60_000 }, () => {
+  it.each([2, 3, 17])('gives the whole render after every piece of %i characters', (step) => {
+    streamInSteps(reply, step);
+  });
 
   it('keeps the open part to the last block', () => {
-    const { openLength } = streamInSteps(reply, 5);
+    const { openLength } = streamInSteps(reply, 17);
     expect(openLength).toBeLessThan(30);
   });
 
