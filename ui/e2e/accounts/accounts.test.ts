@@ -13,11 +13,17 @@ async function signInScreen(stored: Record<string, string> = {}): Promise<Page> 
   return page;
 }
 
+/** One kid sign-in attempt, until the service has answered it. */
 async function kidSignIn(page: Page, code: string, name: string, pin: string): Promise<void> {
   await page.getByLabel('Family code').fill(code);
   await page.getByLabel('Your name').fill(name);
   await page.getByLabel('PIN').fill(pin);
-  await page.getByRole('button', { name: "Let's go ▶" }).click();
+  await Promise.all([
+    page.waitForResponse(
+      (response) => response.url().endsWith('/functions/v1/child-login') && response.request().method() === 'POST',
+    ),
+    page.getByRole('button', { name: "Let's go ▶" }).click(),
+  ]);
 }
 
 /** A kid's failed attempt: the fixed message shows and the button is ready again. */
@@ -49,7 +55,7 @@ describe('family accounts', () => {
       .toBe('Account created. If email confirmation is on, check your inbox, then sign in.');
 
     await page.getByRole('button', { name: 'Have an account? Sign in' }).click();
-    expect(await page.locator('.auth-err').count()).toBe(0);
+    await expect.poll(() => page.locator('.auth-err').count()).toBe(0);
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
     await page.locator('.auth-head').waitFor();
     expect(await page.locator('.auth-head').innerText()).toContain('Parent setup\nana@example.org');
@@ -63,9 +69,9 @@ describe('family accounts', () => {
     const add = page.getByRole('button', { name: 'Add kid' });
     await page.getByLabel('Name', { exact: true }).fill('Halden');
     await page.getByLabel('PIN (6–8 digits)').fill('12345');
-    expect(await add.isDisabled()).toBe(true);
+    await expect.poll(() => add.isDisabled()).toBe(true);
     await page.getByLabel('PIN (6–8 digits)').fill('123456');
-    expect(await add.isEnabled()).toBe(true);
+    await expect.poll(() => add.isEnabled()).toBe(true);
     await add.click();
     await page.locator('.kid-row').waitFor();
     expect(await page.locator('.kid-row').allInnerTexts()).toEqual(['🧒\nHalden']);
