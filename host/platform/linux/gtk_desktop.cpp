@@ -94,6 +94,53 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(data)->documentChanged();
 }
 
+// Closing the window first lets the page write what is still waiting (an edit in its pause before
+// it is saved): the page's `__voltwiseClosing` runs, and the window closes once that has returned,
+// or after kPageCloseGraceMs when the page does not answer.
+constexpr guint kPageCloseGraceMs = 2000;
+
+struct WindowClosing {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool pageAsked = false;
+  bool pageDone = false;
+};
+
+void closeAfterPage(gpointer data) {
+  auto& closing = *static_cast<WindowClosing*>(data);
+  if (closing.pageDone) return;
+  closing.pageDone = true;
+  gtk_window_close(closing.window);
+}
+
+void onPageReadyToClose(GObject*, GAsyncResult*, gpointer data) {
+  closeAfterPage(data);
+}
+
+gboolean onCloseGraceOver(gpointer data) {
+  closeAfterPage(data);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& closing = *static_cast<WindowClosing*>(data);
+  if (closing.pageDone) return FALSE;
+  if (!closing.pageAsked) {
+    closing.pageAsked = true;
+    webkit_web_view_evaluate_javascript(closing.view,
+                                        "window.__voltwiseClosing && window.__voltwiseClosing();",
+                                        -1, nullptr, nullptr, nullptr, onPageReadyToClose, data);
+    g_timeout_add(kPageCloseGraceMs, onCloseGraceOver, data);
+  }
+  return TRUE;
+}
+
+// The page (or WebDriver's "close window") asked to close: close the window as its close button
+// would, so closing always takes the same path.
+void onViewClose(WebKitWebView*, gpointer window) {
+  gtk_window_close(GTK_WINDOW(window));
+}
+
 WebKitWebView* handOverWebView(WebKitAutomationSession*, gpointer view) {
   return WEBKIT_WEB_VIEW(view);
 }
@@ -180,7 +227,10 @@ int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOp
   // The web view fills the window, so its minimum is the window's minimum inner size.
   gtk_widget_set_size_request(GTK_WIDGET(view), config::minimumWidth, config::minimumHeight);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  WindowClosing closing{GTK_WINDOW(window), view};
+  g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), &closing);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(onViewClose), window);
   facilities.setWindow(GTK_WINDOW(window));
 
   webkit_web_view_load_uri(view, context.startUrl.c_str());

@@ -20,6 +20,7 @@ interface HostReply {
 interface HostWindow {
   __voltwiseHost?: HostInfo;
   __voltwiseReply?: (reply: HostReply) => void;
+  __voltwiseClosing?: () => void;
   webkit?: { messageHandlers?: { voltwise?: { postMessage(message: string): void } } };
 }
 
@@ -45,6 +46,19 @@ hostWindow.__voltwiseReply = (reply: HostReply) => {
   if (reply.ok) waiter.resolve(reply.value);
   else waiter.reject(new Error(typeof reply.value === 'string' ? reply.value : String(reply.value)));
 };
+
+// The host calls `__voltwiseClosing` when the window is closing and waits until it returns (the
+// page does not get a `pagehide` then), so what is written here is kept.
+const closingHandlers = new Set<() => void>();
+hostWindow.__voltwiseClosing = () => {
+  for (const handler of closingHandlers) handler();
+};
+
+/** Runs `handler` when the desktop window closes; gives the function that stops it. */
+export function onHostClosing(handler: () => void): () => void {
+  closingHandlers.add(handler);
+  return () => closingHandlers.delete(handler);
+}
 
 /** Calls a host command or facility; resolves with its value or rejects with the host's text. */
 export function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {

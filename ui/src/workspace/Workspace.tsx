@@ -1,5 +1,5 @@
 import { useEffect } from 'preact/hooks';
-import { hostInfo } from '../host/bridge';
+import { hostInfo, onHostClosing } from '../host/bridge';
 import { LoadDialog } from '../dialogs/LoadDialog';
 import { SettingsDialog } from '../dialogs/SettingsDialog';
 import { updater } from '../ports/updater';
@@ -20,10 +20,14 @@ export function Workspace({ model }: { model: WorkspaceModel }) {
   }, [model]);
 
   useEffect(() => {
-    // An edit still waiting for its pause is written before the page goes away.
+    // An edit still waiting for its pause is written before the page or the window goes away.
     const flush = () => model.flushCourseSave();
     addEventListener('pagehide', flush);
-    return () => removeEventListener('pagehide', flush);
+    const stopOnClose = onHostClosing(flush);
+    return () => {
+      removeEventListener('pagehide', flush);
+      stopOnClose();
+    };
   }, [model]);
 
   return (

@@ -1,0 +1,187 @@
+// End-to-end tests of ▶ Run in the desktop app: the window's page lists the ports through the host,
+// the child picks one in the chat, and a run goes through the host to the fake arduino-cli and back
+// into the console and the chat.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fakeToolLog, home, runCase, Session, waitUntil } from './desktop-driver.mjs';
+
+const MEGA = 'Arduino Mega or Mega 2560';
+const sketchLog = join(home, 'sketches.jsonl');
+const defaultCompile = { stdout: 'Sketch uses 1490 bytes (0%) of program storage space.\n' };
+const ONBOARDING = [
+  ['ai', "Hi! 👋 I'm your Arduino helper — we'll build cool things with circuits and code together!"],
+  ['ai', "First, what's your name? And how old are you? 🙂"],
+];
+
+// `board list` output with a Mega on each of the given addresses.
+function megasOn(...addresses) {
+  return JSON.stringify({
+    detected_ports: addresses.map((address) => ({
+      matching_boards: [{ name: MEGA, fqbn: 'arduino:avr:mega' }],
+      port: { address, label: address, protocol: 'serial', protocol_label: 'Serial Port (USB)' },
+    })),
+  });
+}
+
+// A file the fake tool waits for before it answers, so the test decides when a run ends.
+function gate(name) {
+  const path = join(home, `${name}.gate`);
+  return { path, open: () => writeFileSync(path, '') };
+}
+
+function start(scenario) {
+  return Session.start({ scenario, env: { FAKE_ARDUINO_CLI_SKETCHES: sketchLog } });
+}
+
+function toolRuns() {
+  return readFileSync(fakeToolLog(), 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+}
+
+function sketchesGiven() {
+  return existsSync(sketchLog)
+    ? readFileSync(sketchLog, 'utf8').trim().split('\n').map((line) => JSON.parse(line))
+    : [];
+}
+
+// The chat's bubbles as [role, text] pairs.
+function bubbles(session) {
+  return session.script(
+    `return Array.from(document.querySelectorAll('.messages .msg')).map((b) => [b.classList[1], b.innerText]);`,
+  );
+}
+
+async function waitForBubble(session, role, text) {
+  await waitUntil(`an "${role}" bubble ${JSON.stringify(text)}`, async () =>
+    (await bubbles(session)).some(([r, t]) => r === role && t === text),
+  );
+}
+
+// The editor's text, line by line as CodeMirror draws it (lesson sketches fit on the screen).
+function editorText(session) {
+  return session.script(
+    `return Array.from(document.querySelectorAll('.cm-content .cm-line')).map((l) => l.textContent).join('\\n');`,
+  );
+}
+
+async function openCodePanel(session) {
+  await session.click('.tab-btn:nth-child(2)');
+  await session.find('.cm-content');
+}
+
+// Appends a line at the end of the sketch, typed as the child would.
+async function typeAtEnd(session, line) {
+  // Keys and text go in separate commands: WebKit drops text sent after a modifier in one command.
+  await session.type('.cm-content', '\uE009\uE010\uE000\uE007');
+  await session.type('.cm-content', line);
+}
+
+const runBar = (session) =>
+  session.script(`const bar = document.querySelector('.run-bar');
+    return bar && [bar.querySelector('.run-hint').innerText, bar.querySelector('.run-elapsed').innerText];`);
+
+await runCase({
+  // Two boards: the numbered list, the child's "2", then a run on that port with the editor's code.
+  async run_two_boards() {
+    const compile = gate('compile');
+    const session = await start({
+      commands: {
+        'board list': { stdout: megasOn('/dev/ttyACM0', '/dev/ttyACM1') },
+        compile: { ...defaultCompile, waitFor: compile.path },
+      },
+    });
+    await waitForBubble(
+      session,
+      'ai',
+      'I found these ports — reply with a number to pick the one your board is on:\n' +
+        `1) ${MEGA} — /dev/ttyACM0 ✓  ← using this\n` +
+        `2) ${MEGA} — /dev/ttyACM1 ✓`,
+    );
+    await session.type('.chat-input input', '2\uE007');
+    await waitForBubble(session, 'user', '2');
+    await waitForBubble(session, 'ai', `Got it — I'll use ${MEGA} — /dev/ttyACM1.`);
+
+    await openCodePanel(session);
+    assert.equal(await session.script(`return document.querySelector('.port-sel').value`), '/dev/ttyACM1');
+    await typeAtEnd(session, '// my first run ✓');
+    await waitUntil('the edit in the editor', async () => (await editorText(session)).endsWith('// my first run ✓'));
+    const code = await editorText(session);
+
+    await session.click('.btn-run');
+    assert.deepEqual(
+      await waitUntil('the run bar', () => runBar(session)),
+      ['Compiling and flashing…', '0s'],
+    );
+    await session.waitForText('.btn-run', '⏳ Running…');
+    assert.equal(await session.text('.console'), '⏳…');
+    await waitForBubble(session, 'ai', 'Okay — compiling and flashing it, give me a few seconds…');
+    compile.open();
+
+    await waitForBubble(session, 'ai', '✅ Done — go look at your board! 🎉');
+    const log = await session.waitForText('.console', /✅ Flashed to the board 🎉/);
+    assert.match(log, /^▶ Compiling…\nSketch uses 1490 bytes/);
+    assert.match(log, /✅ Compiled\n\n▶ Uploading to \/dev\/ttyACM1 …\n/);
+    assert.equal(await runBar(session), null);
+    await session.waitForText('.btn-run', '▶ Run');
+
+    const upload = toolRuns().find((args) => args[0] === 'upload');
+    assert.deepEqual(upload.slice(0, 5), ['upload', '-p', '/dev/ttyACM1', '--fqbn', 'arduino:avr:mega']);
+    assert.deepEqual(sketchesGiven(), [
+      { command: 'compile', sketch: code },
+      { command: 'upload', sketch: code },
+    ]);
+    await session.end();
+  },
+
+  // A compile error: the tool's message in the console after "❌ ", and the chat says so.
+  async run_compile_error() {
+    const error = "sketch.ino:4:1: error: expected ';' before '}' token\n";
+    const session = await start({
+      commands: { 'board list': { stdout: megasOn('/dev/ttyACM0') }, compile: { stderr: error, exit: 1 } },
+    });
+    await waitForBubble(session, 'ai', `✅ Found your board on ${MEGA} — /dev/ttyACM0.`);
+    await openCodePanel(session);
+    await session.click('.btn-run');
+    const shown = await session.waitForText('.console', /Compile failed/);
+    assert.equal(shown, `❌ ▶ Compiling…\n${error}\n❌ Compile failed — check the line above.`);
+    await waitForBubble(session, 'ai', 'Hmm, something went wrong. Let me take a look…');
+    assert.equal(toolRuns().filter((args) => args[0] === 'upload').length, 0);
+    await session.end();
+  },
+
+  // No board plugged in: nothing said at start, then Run says so and never starts a run.
+  async run_no_board() {
+    const session = await start({ commands: { 'board list': { stdout: '{"detected_ports":[]}' } } });
+    await waitUntil('the first port listing', () => toolRuns().some((args) => args[0] === 'board'));
+    await openCodePanel(session);
+    await session.waitForText('.port-sel', 'No port found');
+    await session.click('.btn-run');
+    const noBoard = "I don't see a board yet — plug it in with the USB cable, then press ▶ Run 🙂";
+    await waitForBubble(session, 'ai', noBoard);
+    assert.deepEqual(await bubbles(session), [...ONBOARDING, ['ai', noBoard]]);
+    assert.equal(await runBar(session), null);
+    assert.equal(await session.script(`return document.querySelector('.console')`), null);
+    assert.deepEqual(toolRuns().map((args) => args[0]), ['board', 'board']);
+    await session.end();
+  },
+
+  // While the tool works, the window stays live: the run bar counts and the editor takes typing.
+  // The run uses the code as it was when ▶ Run was pressed.
+  async run_responsive() {
+    const compile = gate('compile');
+    const session = await start({ commands: { compile: { ...defaultCompile, waitFor: compile.path } } });
+    await openCodePanel(session);
+    const code = await editorText(session);
+    await session.click('.btn-run');
+    await waitUntil('the run bar to count to 2s', async () => (await runBar(session))?.[1] === '2s');
+    await typeAtEnd(session, '// typed during the run');
+    await waitUntil('the typing in the editor', async () =>
+      (await editorText(session)).endsWith('// typed during the run'),
+    );
+    assert.notEqual(await runBar(session), null, 'the run ended before the gate was opened');
+    compile.open();
+    await waitForBubble(session, 'ai', '✅ Done — go look at your board! 🎉');
+    assert.equal(sketchesGiven()[0].sketch, code);
+    await session.end();
+  },
+});
