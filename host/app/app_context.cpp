@@ -44,13 +44,14 @@ std::string contentSecurityPolicy(std::initializer_list<std::string_view> servic
          connect + "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
 }
 
-std::optional<AppContext> buildAppContext(std::span<const PageFile> page) {
+std::optional<AppContext> buildAppContext(std::span<const PageFile> page,
+                                          std::string_view relayUrl) {
   if (std::ranges::find(page, config::startFile, &PageFile::path) == page.end())
     return std::nullopt;
-  nlohmann::ordered_json info = {{"relayUrl", config::relayUrl}};
+  nlohmann::ordered_json info = {{"relayUrl", relayUrl}};
   return AppContext{
       page,
-      contentSecurityPolicy({config::relayUrl, config::cloudUrl, config::childLoginUrl},
+      contentSecurityPolicy({relayUrl, config::cloudUrl, config::childLoginUrl},
                             config::developmentBuild),
       config::developmentBuild
           ? std::string(config::devServerUrl) + "/"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_config.h"
 #include "app/page/page_table.h"
 
 namespace voltwise::host {
@@ -19,8 +20,10 @@ struct AppContext {
   std::string hostScript;  // runs before the page's own scripts: `window.__voltwiseHost`
 };
 
-// Empty when the compiled-in page has no index.html (a broken build).
-std::optional<AppContext> buildAppContext(std::span<const PageFile> page);
+// Empty when the compiled-in page has no index.html (a broken build). `relayUrl` is the chat
+// relay the page is told about and allowed to reach.
+std::optional<AppContext> buildAppContext(std::span<const PageFile> page,
+                                          std::string_view relayUrl = config::relayUrl);
 
 // Scripts only from the app itself; connections only to the app, the origins of the given service
 // URLs (the relay and, with accounts on, the cloud service; empty ones are skipped) and, in

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/app_config.h"
 #include "app/app_context.h"
 #include "commands/command_worker.h"
 #include "platform/desktop.h"
@@ -28,6 +29,15 @@ voltwise::host::DesktopOptions desktopOptions([[maybe_unused]] int argc,
   return options;
 }
 
+// The test build can be pointed at a relay that a test started on a free port.
+std::string_view relayUrl() {
+#ifdef VOLTWISE_TEST_BUILD
+  if (const char* url = std::getenv("VOLTWISE_TEST_RELAY_URL"); url != nullptr && *url != '\0')
+    return url;
+#endif
+  return voltwise::host::config::relayUrl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,8 +45,9 @@ int main(int argc, char** argv) {
   const DesktopOptions options = desktopOptions(argc, argv);
 
   std::optional<AppContext> context;
-  if (!runOnThreadWithStack(kContextThreadStack,
-                            [&context] { context = buildAppContext(compiledInPage()); })) {
+  if (!runOnThreadWithStack(kContextThreadStack, [&context] {
+        context = buildAppContext(compiledInPage(), relayUrl());
+      })) {
     fatalError("cannot start the thread that prepares the application");
   }
   if (!context) fatalError("the compiled-in page has no index.html");

@@ -176,7 +176,7 @@ export const PROBE = `if (!window.__probe) {
     window.__probe = probe;
   }`;
 
-const ELEMENT = 'element-6066-11e4-a52f-4bbf1a1eee7b';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 async function request(base, method, path, body) {
   const response = await fetch(base + path, {

@@ -22,3 +22,5 @@ function(voltwise_desktop_tests file)
 endfunction()
 
 voltwise_desktop_tests(desktop.test.mjs page bridge window run_sketch save_dialog restart)
+voltwise_desktop_tests(run.test.mjs run_two_boards run_compile_error run_no_board run_responsive)
+voltwise_desktop_tests(storage.test.mjs restart_keeps_course)
