@@ -11,7 +11,7 @@ APT_PACKAGES=(
   # WebAssembly build of the core
   emscripten node-acorn
   # desktop host
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev libarchive-dev
   minisign libsecret-1-dev
   # end-to-end tests and looking at pictures
   xvfb xauth webkit2gtk-driver chromium librsvg2-bin xdotool imagemagick fonts-noto-color-emoji

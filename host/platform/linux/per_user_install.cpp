@@ -1,0 +1,137 @@
+#include "platform/linux/per_user_install.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "toolchain/system_error.h"
+
+namespace voltwise::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ReaderDeleter {
+  void operator()(archive* reader) const { archive_read_free(reader); }
+};
+struct WriterDeleter {
+  void operator()(archive* writer) const { archive_write_free(writer); }
+};
+
+Failure unpackFailure(const std::string& why) {
+  return Failure{"the package cannot be unpacked: " + why};
+}
+
+// A path inside the archive that stays inside the folder it is unpacked into.
+bool isPlainRelativePath(const fs::path& path) {
+  if (path.empty() || path.is_absolute()) return false;
+  for (const fs::path& part : path) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+std::optional<Failure> copyData(archive* reader, archive* writer) {
+  for (;;) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int status = archive_read_data_block(reader, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) return std::nullopt;
+    if (status != ARCHIVE_OK) return unpackFailure(archive_error_string(reader));
+    if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
+      return unpackFailure(archive_error_string(writer));
+  }
+}
+
+// The archive holds the install folder's contents: folders and regular files only, so nothing
+// in it can point or lead outside `into`.
+std::optional<Failure> unpack(int fd, const fs::path& into) {
+  const std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
+  const std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  archive_write_disk_set_options(writer.get(),
+                                 ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  if (lseek(fd, 0, SEEK_SET) < 0) return unpackFailure(systemErrorText(errno));
+  if (archive_read_open_fd(reader.get(), fd, 1 << 16) != ARCHIVE_OK)
+    return unpackFailure(archive_error_string(reader.get()));
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK) return unpackFailure(archive_error_string(reader.get()));
+    const fs::path name = fs::path(archive_entry_pathname(entry)).lexically_normal();
+    const mode_t type = archive_entry_filetype(entry);
+    if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) != nullptr ||
+        !isPlainRelativePath(name)) {
+      return unpackFailure("it holds \"" + std::string(archive_entry_pathname(entry)) +
+                           "\", which is not a plain file or folder");
+    }
+    if (name == ".") continue;
+    archive_entry_set_pathname(entry, (into / name).c_str());
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+      return unpackFailure(archive_error_string(writer.get()));
+    if (auto failure = copyData(reader.get(), writer.get())) return failure;
+    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+      return unpackFailure(archive_error_string(writer.get()));
+  }
+  if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    return unpackFailure(archive_error_string(writer.get()));
+  return std::nullopt;
+}
+
+std::optional<Failure> systemFailure(const std::string& what) {
+  return Failure{what + ": " + systemErrorText(errno)};
+}
+
+}  // namespace
+
+PerUserInstall::PerUserInstall(fs::path executable)
+    : folder_(executable.parent_path()), executableName_(executable.filename()) {}
+
+fs::path PerUserInstall::workFolder() const {
+  return folder_.parent_path() / ("." + folder_.filename().string() + ".update");
+}
+
+void PerUserInstall::removeReplacedVersion() {
+  std::error_code ignored;  // what cannot be removed now is tried again on the next start
+  fs::remove_all(workFolder(), ignored);
+}
+
+std::optional<Failure> PerUserInstall::install(const PackageFile& package) {
+  struct stat current;
+  if (stat(folder_.c_str(), &current) != 0)
+    return systemFailure("the installed app cannot be found");
+  // The previous update's old version, when the app that replaced it never got to remove it.
+  removeReplacedVersion();
+  const fs::path work = workFolder();
+  if (mkdir(work.c_str(), 0700) != 0) return systemFailure("the update cannot be unpacked");
+  const fs::path fresh = work / "app";
+  std::optional<Failure> failure;
+  if (mkdir(fresh.c_str(), current.st_mode & 07777) != 0) {
+    failure = systemFailure("the update cannot be unpacked");
+  } else {
+    failure = unpack(package.descriptor(), fresh);
+  }
+  if (!failure && access((fresh / executableName_).c_str(), X_OK) != 0) {
+    failure = Failure{"the package holds no program named " + executableName_};
+  }
+  // One rename swaps both folders: the install is never missing and never half new.
+  if (!failure &&
+      renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder_.c_str(), RENAME_EXCHANGE) != 0) {
+    failure = systemFailure("the new version cannot be put in place");
+  }
+  if (failure) removeReplacedVersion();
+  return failure;
+}
+
+}  // namespace voltwise::host

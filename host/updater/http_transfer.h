@@ -1,0 +1,36 @@
+// The updater's downloads over HTTPS (libcurl): the manifest into memory, the package into a
+// file. Every transfer has a size limit and a time limit, and goes only where the updater may go.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "updater/checked.h"
+
+namespace voltwise::host {
+
+struct TransferLimits {
+  std::uint64_t maxBytes;
+  std::chrono::milliseconds timeLimit;  // for the whole transfer, from connecting to the last byte
+};
+
+struct TransferOptions {
+  TransferLimits limits;
+  // Test builds talk to a server the tests start on this machine, over plain HTTP.
+  bool allowLoopbackHttp = false;
+  std::string userAgent;
+};
+
+// Whether the updater may fetch from `url`: HTTPS anywhere, plain HTTP only to a loopback
+// address and only when allowed. Nothing when it may.
+std::optional<Failure> refuseAddress(std::string_view url, bool allowLoopbackHttp);
+
+// GETs `url`; redirects are followed to HTTPS addresses only.
+Checked<std::string> fetchText(const std::string& url, const TransferOptions& options);
+std::optional<Failure> downloadToFile(const std::string& url, int fd,
+                                      const TransferOptions& options);
+
+}  // namespace voltwise::host

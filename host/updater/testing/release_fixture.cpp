@@ -1,0 +1,71 @@
+#include "updater/testing/release_fixture.h"
+
+#include <sodium.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <variant>
+
+#include "toolchain/process_runner.h"
+#include "toolchain/testing/fake_arduino_cli.h"
+
+namespace voltwise::host::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void runOrThrow(const std::string& program, const std::vector<std::string>& args) {
+  const RunResult result = run_with_time_limit(program, args, 120);
+  const auto* output = std::get_if<ProcessOutput>(&result);
+  if (output == nullptr || output->exitCode != 0) {
+    throw std::runtime_error(program + " failed: " +
+                             (output ? output->standardError : std::get<RunFailure>(result).text));
+  }
+}
+
+}  // namespace
+
+std::string base64(const std::string& bytes) {
+  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  text.resize(text.size() - 1);  // the terminating zero
+  return text;
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+void runMinisign(const std::vector<std::string>& args) {
+  runOrThrow(VOLTWISE_MINISIGN, args);
+}
+
+SigningKey makeSigningKey(const fs::path& folder, const std::string& name) {
+  const fs::path publicKey = folder / (name + ".pub");
+  const fs::path secretKey = folder / (name + ".key");
+  runMinisign({"-G", "-W", "-p", publicKey, "-s", secretKey});
+  const std::string file = readFile(publicKey);
+  // "untrusted comment: minisign public key <KEY ID>\n…"
+  const std::size_t idStart = file.find("public key ") + 11;
+  return {secretKey, base64(file), file.substr(idStart, file.find('\n') - idStart)};
+}
+
+Release makeRelease(const fs::path& out, const std::string& version, const fs::path& executable,
+                    const std::vector<fs::path>& files, const SigningKey& key,
+                    const std::string& urlBase) {
+  std::vector<std::string> args = {
+      "--version",   version,         "--executable", executable,       "--secret-key",
+      key.secretKey, "--url-base",    urlBase,        "--out",          out,
+      "--notes",     "Brighter LEDs", "--minisign",   VOLTWISE_MINISIGN};
+  for (const fs::path& file : files) {
+    args.push_back("--file");
+    args.push_back(file);
+  }
+  runOrThrow(VOLTWISE_RELEASE_TOOL, args);
+  const fs::path package = out / ("voltwise-" + version + "-linux-x86_64.tar.gz");
+  return {package, fs::path(package) += ".minisig", out / "latest.json"};
+}
+
+}  // namespace voltwise::host::testing
