@@ -114,6 +114,38 @@ std::string jsText(const Json* value) {
   return jsTextAt(value, 0);
 }
 
+std::string jsJson(const Json& value) {
+  constexpr auto kReplace = Json::error_handler_t::replace;
+  switch (value.type()) {
+    case Json::value_t::number_float:
+      if (!std::isfinite(value.get<double>())) return "null";
+      return jsText(&value);
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return jsText(&value);
+    case Json::value_t::array: {
+      std::string out = "[";
+      for (const Json& item : value) {
+        if (out.size() > 1) out += ',';
+        out += jsJson(item);
+      }
+      return out + ']';
+    }
+    case Json::value_t::object: {
+      std::string out = "{";
+      for (const auto& [key, item] : value.items()) {
+        if (out.size() > 1) out += ',';
+        out += Json(key).dump(-1, ' ', false, kReplace);
+        out += ':';
+        out += jsJson(item);
+      }
+      return out + '}';
+    }
+    default:
+      return value.dump(-1, ' ', false, kReplace);
+  }
+}
+
 namespace {
 
 // Counts brackets outside strings; exact for any text that parses.

@@ -19,6 +19,10 @@ std::string jsNumber(double value);
 // "[object Object]".
 std::string jsText(const Json* value);
 
+// JSON.stringify(value): compact, keys in the order the value holds them, numbers as jsNumber
+// writes them. For values read through parseJsonText, whose nesting is bounded.
+std::string jsJson(const Json& value);
+
 // JSON text from outside (the page, the tutor, storage) as a value; a discarded value when the
 // text is not JSON or nests deeper than kMaxJsonDepth. Every JSON text entry point of the core
 // parses through here: copying a value recurses once per level of nesting (and an ordered_json

@@ -32,6 +32,25 @@ export interface VoltwiseCore {
   breadboardNetColor(netJson: unknown): string;
   /** The longest fenced code block of a reply text, or null when it holds none with code in it. */
   extractCodeBlock(text: string): string | null;
+  /** JSON text of the tutor's nine ToolSpecs ({name, description, parameters}) in sending order. */
+  tutorTools(): string;
+  /**
+   * JSON text of the TutorAction ({kind, …fields}) for a tool call given as JSON text
+   * ({name, args}), or null when the call fails its check (or is not JSON).
+   */
+  normalizeToolCall(callJson: unknown): string | null;
+  /** Whether a TutorAction (JSON text) waits for the child's yes: true for run and clearCode. */
+  needsConfirmation(actionJson: unknown): boolean;
+  /**
+   * The system prompt for a context record given as JSON text: {lang, profile ({name, age}) or
+   * null, board ({name, vcc, adcMax}), courseName (null when no course is open), lessonTitle,
+   * code, circuit (or null), lessons ([{id, title}]), saved ([{id, name}])}.
+   */
+  buildSystemPrompt(contextJson: unknown): string;
+  /** The prompt that sends a failed circuit's errors (joined by "; ") back to the tutor. */
+  circuitCorrectionPrompt(lang: unknown, errorsText: unknown): string;
+  /** The prompt asking the tutor to greet the child after a lesson or course was opened. */
+  openGreetingPrompt(lang: unknown, name: unknown): string;
   /**
    * JSON text of the board's lessons in their numbered order (the board found as boardById finds
    * it): id, stars, title, intro, parts and code (each {en, zh}), circuit (SVG) and circuitModel.

@@ -2,7 +2,16 @@
 // typed values. Boards and lessons are constants, so they are parsed once and the same objects are
 // handed out every time; the workspace relies on that to tell a lesson's own circuit by identity.
 import createVoltwiseCore, { type VoltwiseCore } from '@voltwise/core';
-import type { BoardProfile, CircuitModel, Lesson, ValidationResult } from './types';
+import type {
+  BoardProfile,
+  CircuitModel,
+  Lang,
+  Lesson,
+  SystemPromptContext,
+  ToolSpec,
+  TutorAction,
+  ValidationResult,
+} from './types';
 
 export type * from './types';
 
@@ -19,6 +28,17 @@ export interface Core {
   renderBreadboard(model: CircuitModel, boardId: string): string | null;
   /** The longest fenced code block of a reply, or null. */
   extractCodeBlock(text: string): string | null;
+  /** The tutor's nine tools in sending order (a fresh list every call). */
+  tutorTools(): ToolSpec[];
+  /** The checked action of a tool call, or null when the call fails its check. */
+  normalizeToolCall(call: { name: string; args?: unknown }): TutorAction | null;
+  /** True for the actions that wait for the child's yes (run, clearCode). */
+  needsConfirmation(action: TutorAction): boolean;
+  buildSystemPrompt(context: SystemPromptContext): string;
+  /** The hidden turn's prompt after a circuit failed validation; `errors` joined by "; ". */
+  circuitCorrectionPrompt(lang: Lang, errors: string): string;
+  /** The hidden turn's prompt after the child opened a lesson or course from the Load dialog. */
+  openGreetingPrompt(lang: Lang, name: string): string;
 }
 
 function wrap(module: VoltwiseCore): Core {
@@ -54,6 +74,15 @@ function wrap(module: VoltwiseCore): Core {
     renderSchematic: (model, boardId) => module.renderSchematic(JSON.stringify(model), boardId),
     renderBreadboard: (model, boardId) => module.renderBreadboard(JSON.stringify(model), boardId),
     extractCodeBlock: (text) => module.extractCodeBlock(text),
+    tutorTools: () => JSON.parse(module.tutorTools()),
+    normalizeToolCall: (call) => {
+      const action = module.normalizeToolCall(JSON.stringify(call));
+      return action === null ? null : JSON.parse(action);
+    },
+    needsConfirmation: (action) => module.needsConfirmation(JSON.stringify(action)),
+    buildSystemPrompt: (context) => module.buildSystemPrompt(JSON.stringify(context)),
+    circuitCorrectionPrompt: (lang, errors) => module.circuitCorrectionPrompt(lang, errors),
+    openGreetingPrompt: (lang, name) => module.openGreetingPrompt(lang, name),
   };
 }
 

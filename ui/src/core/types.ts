@@ -46,3 +46,55 @@ export interface ValidationResult {
   errors: string[];
   warnings: string[];
 }
+
+// The tutor's records (the core module hands them over as JSON).
+
+/** A JSON Schema as the tutor's tool list writes one, with only the keywords it uses. */
+export interface JsonSchema {
+  type?: 'object' | 'array' | 'string' | 'integer';
+  description?: string;
+  enum?: string[];
+  properties?: Record<string, JsonSchema>;
+  required?: string[];
+  additionalProperties?: boolean;
+  items?: JsonSchema;
+  minItems?: number;
+}
+
+/** One tool the tutor's model may call. */
+export interface ToolSpec {
+  name: string;
+  description: string;
+  parameters: JsonSchema;
+}
+
+/** A checked tool call: what the tutor asked the workspace to do. */
+export type TutorAction =
+  | { kind: 'loadLesson'; /** 1-based, not range-checked */ lesson: number }
+  | { kind: 'setCode'; source: string }
+  | { kind: 'setChildInfo'; name: string; age: number }
+  | { kind: 'updateCircuit'; /** not validated yet */ circuit: CircuitModel }
+  | { kind: 'saveCourse'; name: string }
+  | { kind: 'loadCourse'; courseId: string }
+  | { kind: 'switchTab'; tab: 'circuit' | 'code' }
+  | { kind: 'run' }
+  | { kind: 'clearCode' };
+
+export type TutorActionKind = TutorAction['kind'];
+
+/** What the system prompt is composed from: the workspace at the start of a turn. */
+export interface SystemPromptContext {
+  lang: Lang;
+  profile: { name: string; age: number } | null;
+  board: Pick<BoardProfile, 'name' | 'vcc' | 'adcMax'>;
+  /** The open course's name; null when no course is open (the lesson is then named). */
+  courseName: string | null;
+  /** The current lesson's title in the current language. */
+  lessonTitle: string;
+  code: string;
+  circuit: CircuitModel | null;
+  /** The board's lessons in catalogue order, titles in the current language. */
+  lessons: readonly { id: string; title: string }[];
+  /** The saved courses in stored order. */
+  saved: readonly { id: string; name: string }[];
+}

@@ -1,15 +1,12 @@
 // AIGatewayPort: one streamed chat turn with the tutor's model, through the chat relay.
+import type { ToolSpec } from '../core';
 import { portSlot } from './slot';
+
+export type { ToolSpec };
 
 export interface ChatMessage {
   role: 'user' | 'assistant';
   content: string;
-}
-
-export interface ToolSpec {
-  name: string;
-  description: string;
-  parameters: Record<string, unknown>;
 }
 
 export interface ChatRequest {
