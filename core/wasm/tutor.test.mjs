@@ -100,7 +100,7 @@ test('buildSystemPrompt inserts values as a template string would', () => {
 test('correction and greeting prompts', () => {
   assert.ok(core.circuitCorrectionPrompt('en', 'bad net').startsWith('The updateCircuit you just called failed validation: bad net. Fix it'));
   assert.ok(core.circuitCorrectionPrompt('zh', '坏').startsWith('刚才的 updateCircuit 没通过校验:坏。'));
-  assert.equal(core.openGreetingPrompt('zh', '红绿灯').slice(0, 14), '小朋友刚打开了「红绿灯」(');
+  assert.ok(core.openGreetingPrompt('zh', '红绿灯').startsWith('小朋友刚打开了「红绿灯」(电路图'));
   assert.ok(core.openGreetingPrompt('en', 'Blink').startsWith('The kid just opened "Blink" (its circuit'));
   assert.ok(core.openGreetingPrompt(undefined, 7).startsWith('The kid just opened "" (its circuit'));
 });
