@@ -56,7 +56,7 @@ export class RunFlow {
       if (remindIfNone) this.say(s.noPorts);
     } else if (ports.length === 1) {
       this.model.set({ awaitingPortChoice: false });
-      this.say(s.portFound(ports[0]!.label));
+      this.say(s.portFound(ports[0].label));
     } else {
       this.showPortChoice(ports, chosen);
     }
