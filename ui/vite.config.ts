@@ -28,5 +28,8 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.{ts,tsx}'],
     environment: 'node',
+    // Limits that only a hang reaches: loading the core on a busy machine can take seconds.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

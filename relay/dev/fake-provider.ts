@@ -3,7 +3,7 @@
 // "You said: ⟨the last user message⟩" in a few pieces. A message "/tool NAME {json}" makes it call
 // that tool instead (when the request offers tools).
 //   npm run fake-provider            (port 8788, or FAKE_PROVIDER_PORT)
-import { createServer } from "node:http";
+import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import { openaiEvents } from "../test/fake-provider.ts";
 
 const port = Number(process.env.FAKE_PROVIDER_PORT ?? 8788);
@@ -17,7 +17,12 @@ const chunk = (delta: object, finish_reason: string | null = null) => ({
   choices: [{ index: 0, delta, finish_reason }],
 });
 
-function answer(body: { messages?: { role: string; content: unknown }[]; tools?: unknown[] }): object[] {
+interface ChatBody {
+  messages?: { role: string; content: unknown }[];
+  tools?: unknown[];
+}
+
+function answer(body: ChatBody): object[] {
   const last = [...(body.messages ?? [])].reverse().find((m) => m.role === "user");
   const said = typeof last?.content === "string" ? last.content : "";
   const call = /^\/tool (\w+)\s*(\{.*\})?\s*$/s.exec(said);
@@ -43,16 +48,16 @@ function answer(body: { messages?: { role: string; content: unknown }[]; tools?:
   ];
 }
 
-const server = createServer(async (req, res) => {
+async function serve(req: IncomingMessage, res: ServerResponse): Promise<void> {
   let text = "";
   for await (const piece of req) text += piece;
   if (req.method !== "POST" || !req.url?.endsWith("/chat/completions")) {
     res.writeHead(404, { "content-type": "application/json" }).end('{"error":{"message":"not found"}}');
     return;
   }
-  let body;
+  let body: ChatBody;
   try {
-    body = JSON.parse(text);
+    body = JSON.parse(text) as ChatBody;
   } catch {
     res.writeHead(400, { "content-type": "application/json" }).end('{"error":{"message":"body is not JSON"}}');
     return;
@@ -64,6 +69,11 @@ const server = createServer(async (req, res) => {
     await pause(40);
   }
   res.end();
+}
+
+// A request that fails half-way (the client left) ends its connection instead of the process.
+const server = createServer((req, res) => {
+  serve(req, res).catch(() => res.destroy());
 });
 
 server.listen(port, "127.0.0.1", () => console.log(`fake provider on http://127.0.0.1:${port}/v1`));

@@ -1,7 +1,7 @@
 // A local stand-in for a provider's HTTP API on 127.0.0.1 (random port). Each test scripts the
 // next reply: a status, headers and body pieces written one by one so that the relay sees them
 // as separate network chunks. It records what it received and notices early hang-ups.
-import { createServer, type IncomingHttpHeaders } from "node:http";
+import { createServer, type IncomingHttpHeaders, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 
 export interface FakeReply {
@@ -13,10 +13,17 @@ export interface FakeReply {
   hold?: boolean;
 }
 
+/** The parts of a provider request's JSON body that the tests look at. */
+export interface UpstreamBody {
+  model?: string;
+  messages?: unknown;
+  tools?: { input_schema?: unknown; function?: { parameters?: unknown } }[];
+}
+
 export interface ReceivedRequest {
   path: string;
   headers: IncomingHttpHeaders;
-  body: any;
+  body: UpstreamBody | undefined;
 }
 
 export interface FakeProvider {
@@ -34,10 +41,11 @@ export async function startFakeProvider(): Promise<FakeProvider> {
   let noticeHangUp = () => {};
   const hungUp = new Promise<void>((resolve) => (noticeHangUp = resolve));
 
-  const server = createServer(async (req, res) => {
+  async function serve(req: IncomingMessage, res: ServerResponse): Promise<void> {
     let text = "";
     for await (const chunk of req) text += chunk;
-    received.push({ path: req.url ?? "", headers: req.headers, body: text ? JSON.parse(text) : undefined });
+    const body = text ? (JSON.parse(text) as UpstreamBody) : undefined;
+    received.push({ path: req.url ?? "", headers: req.headers, body });
     const reply = next;
     let finished = false;
     res.on("close", () => {
@@ -53,6 +61,11 @@ export async function startFakeProvider(): Promise<FakeProvider> {
     if (reply.hold) return;
     finished = true;
     res.end();
+  }
+
+  // A request that fails half-way ends its connection; the test then sees the relay's failure.
+  const server = createServer((req, res) => {
+    serve(req, res).catch(() => res.destroy());
   });
   // Real providers keep idle connections for a minute or more; Node's 5 s default races with the
   // client's reuse of a pooled connection on a busy machine.

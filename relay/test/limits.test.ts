@@ -16,6 +16,10 @@ const hel = openaiEvents([
   },
 ]).slice(0, 1);
 
+// How long a step may take before the test calls it hung: far beyond any machine's load, since a
+// step that works finishes at once and the deadline only names the step that did not.
+const HANG_DEADLINE_MS = 60_000;
+
 function within<T>(ms: number, promise: Promise<T>, what: string): Promise<T> {
   let timer: NodeJS.Timeout | undefined;
   const late = new Promise<never>(
@@ -48,7 +52,7 @@ describe("over a real connection", () => {
     const reader = response.body!.getReader();
     assert.equal(new TextDecoder().decode((await reader.read()).value), '{"t":"text","v":"Hel"}\n');
     client.abort();
-    await within(5000, fake.hungUp, "aborting the upstream request");
+    await within(HANG_DEADLINE_MS, fake.hungUp, "aborting the upstream request");
   });
 
   test("a plain reply cut short by the provider reaches the client as a broken connection", async () => {
@@ -96,10 +100,11 @@ describe("the time limit", () => {
   test("during the answer, it ends the stream with an error record and stops the provider", async () => {
     const holding = await startFakeProvider();
     holding.reply({ pieces: hel, hold: true });
-    const app = createRelay({ config: testConfig(holding.url, { timeLimitMs: 300 }) });
+    // The first piece must arrive before the limit, also on a busy machine; the limit then ends the wait.
+    const app = createRelay({ config: testConfig(holding.url, { timeLimitMs: 3000 }) });
     const response = await postChat(app, { ...conversation, tools, ...learner("openai") });
     assert.equal(await response.text(), '{"t":"text","v":"Hel"}\n{"t":"error","v":"the AI took too long to answer"}\n');
-    await within(5000, holding.hungUp, "aborting the upstream request");
+    await within(HANG_DEADLINE_MS, holding.hungUp, "aborting the upstream request");
     await holding.close();
   });
 });

@@ -8,6 +8,7 @@ import {
   splitPieces,
   startFakeProvider,
   type FakeProvider,
+  type UpstreamBody,
 } from "./fake-provider.ts";
 import { conversation, learner, postChat, testConfig, tools } from "./setup.ts";
 
@@ -110,21 +111,21 @@ const families = [
     answer: anthropicAnswer,
     path: "/v1/messages",
     keyHeader: ["x-api-key", "learner-key"],
-    toolSchemas: (body: any) => body.tools.map((t: any) => t.input_schema),
+    toolSchemas: (body?: UpstreamBody) => body?.tools?.map((t) => t.input_schema),
   },
   {
     provider: "openai",
     answer: openaiAnswer,
     path: "/v1/chat/completions",
     keyHeader: ["authorization", "Bearer learner-key"],
-    toolSchemas: (body: any) => body.tools.map((t: any) => t.function.parameters),
+    toolSchemas: (body?: UpstreamBody) => body?.tools?.map((t) => t.function?.parameters),
   },
   {
     provider: "openai-compatible",
     answer: openaiAnswer,
     path: "/local/v1/chat/completions",
     keyHeader: ["authorization", "Bearer learner-key"],
-    toolSchemas: (body: any) => body.tools.map((t: any) => t.function.parameters),
+    toolSchemas: (body?: UpstreamBody) => body?.tools?.map((t) => t.function?.parameters),
   },
   {
     provider: "google",
@@ -173,9 +174,9 @@ describe("the tool form", () => {
     assert.equal(await response.text(), expectedRecords);
     const upstream = fake.received.at(-1)!;
     assert.equal(upstream.headers["x-api-key"], "relay-key");
-    assert.equal(upstream.body.model, "claude-test");
+    assert.equal(upstream.body?.model, "claude-test");
     // The empty assistant entry (a turn that was only tool calls) is not forwarded.
-    assert.deepEqual(upstream.body.messages, [
+    assert.deepEqual(upstream.body?.messages, [
       {
         role: "user",
         content: [
@@ -217,7 +218,7 @@ describe("the plain form", () => {
     assert.equal(response.status, 200);
     assert.equal(response.headers.get("content-type"), "text/plain; charset=utf-8");
     assert.equal(await response.text(), "Hello ✨");
-    assert.equal(fake.received.at(-1)!.body.tools, undefined);
+    assert.equal(fake.received.at(-1)!.body?.tools, undefined);
   });
 
   test("an empty tool list is the plain form", async () => {

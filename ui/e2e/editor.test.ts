@@ -17,6 +17,8 @@ describe('the code panel', () => {
     await page.evaluate(() => {
       const counted = window as unknown as { courseWrites: number };
       counted.courseWrites = 0;
+      // Called below with the storage it was called on.
+      // eslint-disable-next-line @typescript-eslint/unbound-method
       const setItem = Storage.prototype.setItem;
       Storage.prototype.setItem = function (key: string, value: string) {
         if (key === 'courses') counted.courseWrites++;
@@ -32,7 +34,7 @@ describe('the code panel', () => {
     await expect.poll(writes, { timeout: 5000 }).toBe(1);
     await page.waitForTimeout(1000);
     expect(await writes()).toBe(1);
-    const [stored] = JSON.parse((await storedItem(page, 'courses'))!);
+    const [stored] = JSON.parse((await storedItem(page, 'courses'))!) as { code: string }[];
     expect(stored.code).toBe(`${savedCourse().code}// hi`);
   });
 
@@ -78,7 +80,7 @@ describe('the code panel', () => {
       page.locator('.panel-head-tools .load-btn', { hasText: 'Save' }).click(),
     ]);
     expect(download.suggestedFilename()).toBe('Make the light blink.ino');
-    const saved = await readFile((await download.path())!, 'utf8');
+    const saved = await readFile((await download.path()), 'utf8');
     expect(saved).toBe(code);
     expect(saved).toMatch(/^\/\/ Lesson 1: Make the light blink\n/);
 
@@ -89,6 +91,6 @@ describe('the code panel', () => {
       page.waitForEvent('download'),
       page.locator('.panel-head-tools .load-btn', { hasText: 'Save' }).click(),
     ]);
-    expect(await readFile((await empty.path())!, 'utf8')).toBe('');
+    expect(await readFile((await empty.path()), 'utf8')).toBe('');
   });
 });

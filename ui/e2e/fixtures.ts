@@ -26,5 +26,5 @@ export function savedCourse(fields: Record<string, unknown> = {}) {
 
 /** Local storage holding the given courses, the first one open. */
 export function withCourses(...courses: ReturnType<typeof savedCourse>[]): Record<string, string> {
-  return { courses: JSON.stringify(courses), 'course.open': courses[0]!.id };
+  return { courses: JSON.stringify(courses), 'course.open': courses[0].id };
 }

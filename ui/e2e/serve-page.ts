@@ -1,6 +1,6 @@
 // Vitest global set-up: serves the built page on a free loopback port for the browser tests.
 import { readFile } from 'node:fs/promises';
-import { createServer } from 'node:http';
+import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve } from 'node:path';
 import type { TestProject } from 'vitest/node';
@@ -53,7 +53,7 @@ export default async function servePage(project: TestProject) {
 
 /** Serves the built page in `root` on a free loopback port under the given policy. */
 export async function serveFolder(root: string, policy: string): Promise<{ url: string; close(): Promise<void> }> {
-  const server = createServer(async (request, response) => {
+  async function serve(request: IncomingMessage, response: ServerResponse): Promise<void> {
     const path = normalize(decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname));
     const file = join(root, path === '/' ? 'index.html' : path);
     if (!file.startsWith(root)) return void response.writeHead(403).end();
@@ -66,6 +66,10 @@ export async function serveFolder(root: string, policy: string): Promise<{ url: 
     } catch {
       response.writeHead(404).end();
     }
+  }
+  // A request the server cannot read (a malformed address) is refused, not left hanging.
+  const server = createServer((request, response) => {
+    serve(request, response).catch(() => response.writeHead(400).end());
   });
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const { port } = server.address() as AddressInfo;

@@ -15,7 +15,7 @@ describe('core wrapper', () => {
     const mega = core.lessonsForBoard('mega');
     expect(core.lessonsForBoard('mega')).toBe(mega);
     mega.forEach((lesson, i) => {
-      expect(core.lessonsForBoard('esp32')[i]!.circuitModel).toBe(lesson.circuitModel);
+      expect(core.lessonsForBoard('esp32')[i].circuitModel).toBe(lesson.circuitModel);
     });
     expect(core.lessonsForBoard('no-such-board')).toBe(mega);
   });

@@ -42,8 +42,8 @@ export interface Core {
 }
 
 function wrap(module: VoltwiseCore): Core {
-  const boardProfiles: BoardProfile[] = JSON.parse(module.boardProfiles());
-  const boardById = (id: unknown) => boardProfiles.find((b) => b.id === id) ?? boardProfiles[0]!;
+  const boardProfiles = JSON.parse(module.boardProfiles()) as BoardProfile[];
+  const boardById = (id: unknown) => boardProfiles.find((b) => b.id === id) ?? boardProfiles[0];
 
   // Lesson circuit models are shared by every board: one object per lesson id.
   const circuitModels = new Map<string, CircuitModel>();
@@ -52,7 +52,7 @@ function wrap(module: VoltwiseCore): Core {
     const board = boardById(boardId);
     let lessons = lessonLists.get(board.id);
     if (!lessons) {
-      const parsed: Lesson[] = JSON.parse(module.lessonsForBoard(board.id));
+      const parsed = JSON.parse(module.lessonsForBoard(board.id)) as Lesson[];
       lessons = parsed.map((lesson) => {
         let model = circuitModels.get(lesson.id);
         if (!model) circuitModels.set(lesson.id, (model = lesson.circuitModel));
@@ -68,7 +68,9 @@ function wrap(module: VoltwiseCore): Core {
     boardById,
     lessonsForBoard,
     validateCircuit: (model) => {
-      const result = JSON.parse(module.validateCircuit(JSON.stringify(model ?? null)));
+      const result = JSON.parse(
+        module.validateCircuit(JSON.stringify(model ?? null)),
+      ) as Partial<ValidationResult>;
       return { ok: result.ok === true, errors: result.errors ?? [], warnings: result.warnings ?? [] };
     },
     renderSchematic: (model, boardId) => module.renderSchematic(JSON.stringify(model), boardId),

@@ -8,10 +8,10 @@ interface LoadDialogProps {
   lang: Lang;
   lessons: readonly Lesson[];
   lessonIdx: number;
-  onPickLesson(index: number): void;
-  onPickCourse(course: Course): void;
-  onDeleted(courseId: string): void;
-  onClose(): void;
+  onPickLesson: (index: number) => void;
+  onPickCourse: (course: Course) => void;
+  onDeleted: (courseId: string) => void;
+  onClose: () => void;
 }
 
 /** Lists the board's lessons and the saved courses; opens one or deletes a saved course. */

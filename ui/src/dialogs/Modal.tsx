@@ -4,7 +4,7 @@ import { useEffect, useRef } from 'preact/hooks';
 interface ModalProps {
   class?: string;
   /** A click on the backdrop or the Escape key cancels, as the dialog's Cancel button does. */
-  onCancel(): void;
+  onCancel: () => void;
   children: ComponentChildren;
 }
 

@@ -10,8 +10,8 @@ interface SettingsDialogProps {
   /** Whether updates can be checked here (not in the web preview). */
   canCheckUpdates: boolean;
   /** Closes the dialog; a message goes into the chat. */
-  onClose(message?: string): void;
-  onCheckUpdate(): void;
+  onClose: (message?: string) => void;
+  onCheckUpdate: () => void;
 }
 
 // The usual start of each provider's keys, as a hint in the empty key box.
@@ -31,8 +31,8 @@ function defaultModel(providerId: string): string {
 /** Lets the learner use their own AI provider, model and key instead of the built-in AI. */
 export function SettingsDialog({ lang, canCheckUpdates, onClose, onCheckUpdate }: SettingsDialogProps) {
   const s = uiStrings[lang];
-  const [provider, setProvider] = useState(aiProviders[0]!.id);
-  const [model, setModel] = useState(aiProviders[0]!.defaultModel);
+  const [provider, setProvider] = useState(aiProviders[0].id);
+  const [model, setModel] = useState(aiProviders[0].defaultModel);
   const [key, setKey] = useState('');
   // The stored key may have to be revealed first; Save waits until the stored values are shown.
   const [ready, setReady] = useState(false);

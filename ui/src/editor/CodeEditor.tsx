@@ -4,7 +4,7 @@ import type { EditorHandle } from './codemirror';
 interface CodeEditorProps {
   value: string;
   /** Receives the whole text after every change the child makes. */
-  onChange(text: string): void;
+  onChange: (text: string) => void;
 }
 
 /**

@@ -68,7 +68,7 @@ export function invoke<T>(name: string, args: Record<string, unknown> = {}): Pro
   }
   const id = nextId++;
   return new Promise<T>((resolve, reject) => {
-    pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
+    pending.set(id, { resolve: resolve, reject });
     try {
       channel.postMessage(JSON.stringify({ id, name, args }));
     } catch (error) {

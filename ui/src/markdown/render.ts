@@ -11,7 +11,7 @@ markdown.use(footnote).use(taskLists);
 
 markdown.validateLink = (url: string): boolean => {
   const scheme = /^\s*([a-z][a-z0-9+.-]*):/i.exec(url);
-  return !scheme || ALLOWED_SCHEMES.has(scheme[1]!.toLowerCase());
+  return !scheme || ALLOWED_SCHEMES.has(scheme[1].toLowerCase());
 };
 
 // A link must not navigate the app's own window away from the workspace.
@@ -19,7 +19,7 @@ const defaultLinkOpen =
   markdown.renderer.rules.link_open ??
   ((tokens, idx, options, _env, self) => self.renderToken(tokens, idx, options));
 markdown.renderer.rules.link_open = (tokens, idx, options, env, self) => {
-  const token = tokens[idx]!;
+  const token = tokens[idx];
   if (!token.attrGet('href')?.startsWith('#')) {
     token.attrSet('target', '_blank');
     token.attrSet('rel', 'noopener noreferrer');

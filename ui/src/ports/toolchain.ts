@@ -33,7 +33,7 @@ export const hostToolchain: ToolchainPort = {
 
 export const webPreviewToolchain: ToolchainPort = {
   available: false,
-  listPorts: async () => [],
+  listPorts: () => Promise.resolve([]),
   run: () => Promise.reject(new Error('toolchain-unavailable')),
 };
 

@@ -17,7 +17,7 @@ export interface UpdaterPort {
 
 export const webPreviewUpdater: UpdaterPort = {
   available: false,
-  check: async () => null,
+  check: () => Promise.resolve(null),
 };
 
 const slot = portSlot<UpdaterPort>('UpdaterPort', 'setUpdaterAdapter');

@@ -11,8 +11,8 @@ export interface KeyProtector {
 }
 
 export const plainKeyProtector: KeyProtector = {
-  protect: async (key) => key,
-  reveal: async (stored) => stored,
+  protect: (key) => Promise.resolve(key),
+  reveal: (stored) => Promise.resolve(stored),
 };
 
 let installed: KeyProtector = plainKeyProtector;

@@ -67,7 +67,7 @@ describe('reading records tolerates stored junk', () => {
   const records = [
     {
       key: 'child.profile',
-      load: async () => loadChildProfile(),
+      load: () => Promise.resolve(loadChildProfile()),
       junk: ['[{"name":"Mia"}]', '{"age":9}', '{"name":5}', '{"name":null}'],
       good: '{"name":"Mia"}',
     },
@@ -85,7 +85,7 @@ describe('reading records tolerates stored junk', () => {
     },
     {
       key: 'circuit.override.blink',
-      load: async () => loadCircuitOverride('blink'),
+      load: () => Promise.resolve(loadCircuitOverride('blink')),
       junk: [
         '{"schemaVersion":2,"parts":[],"nets":[]}',
         '{"schemaVersion":"1"}',
@@ -174,9 +174,9 @@ describe('writing records', () => {
 describe('the API key at rest', () => {
   // A protector with a recognisable stored form; anything else is a key stored as plain text.
   const prefixProtector: KeyProtector = {
-    protect: async (key) => `sealed:${[...key].reverse().join('')}`,
-    reveal: async (stored) =>
-      stored.startsWith('sealed:') ? [...stored.slice(7)].reverse().join('') : stored,
+    protect: (key) => Promise.resolve(`sealed:${[...key].reverse().join('')}`),
+    reveal: (stored) =>
+      Promise.resolve(stored.startsWith('sealed:') ? [...stored.slice(7)].reverse().join('') : stored),
   };
 
   it('is stored only in its protected form and revealed when read', async () => {
@@ -198,15 +198,19 @@ describe('the API key at rest', () => {
 
   it('a key that cannot be revealed reads as no settings', async () => {
     store.setItem('ai.settings', '{"provider":"openai","model":"gpt-4o","key":"sealed:x"}');
-    const failures = [async () => null, async () => '', () => Promise.reject(new Error('locked'))];
+    const failures = [
+      () => Promise.resolve(null),
+      () => Promise.resolve(''),
+      () => Promise.reject(new Error('locked')),
+    ];
     for (const reveal of failures) {
-      setKeyProtector({ protect: async (key) => key, reveal });
+      setKeyProtector({ protect: (key) => Promise.resolve(key), reveal });
       await expect(loadAiSettings()).resolves.toBeNull();
     }
   });
 
   it('nothing is written when protecting fails', async () => {
-    setKeyProtector({ protect: () => Promise.reject(new Error('locked')), reveal: async (s) => s });
+    setKeyProtector({ protect: () => Promise.reject(new Error('locked')), reveal: (s) => Promise.resolve(s) });
     const saving = saveAiSettings({ provider: 'openai', model: 'm', key: 'k' });
     await expect(saving).rejects.toThrow('locked');
     expect(store.getItem('ai.settings')).toBeNull();
@@ -266,7 +270,7 @@ describe('courses', () => {
 
   it('keeps fields it does not know, and the key order it was given', () => {
     upsertCourse({ ...course('a'), colour: 'blue' });
-    expect(Object.keys(listCourses()[0]!)).toEqual([
+    expect(Object.keys(listCourses()[0])).toEqual([
       'id',
       'name',
       'boardId',

@@ -4,7 +4,9 @@ import { en, runHint, type UiStrings, uiStrings, zh } from './index';
 // Every text an entry can produce, with sample values for the inserted parts.
 function textsOf(entry: unknown): string[] {
   if (typeof entry === 'string') return [entry];
-  if (typeof entry === 'function') return textsOf(entry('Mia', 'Mega', 'x', 'y'));
+  if (typeof entry === 'function') {
+    return textsOf((entry as (...values: string[]) => unknown)('Mia', 'Mega', 'x', 'y'));
+  }
   if (Array.isArray(entry)) return entry.flatMap(textsOf);
   if (entry && typeof entry === 'object') return Object.values(entry).flatMap(textsOf);
   return [String(entry)];

@@ -173,5 +173,5 @@ export const uiStrings: Readonly<Record<Lang, UiStrings>> = { en, zh };
 /** The run bar's hint after `elapsedSeconds`: a new one every 15 s, the last one from 45 s on. */
 export function runHint(strings: UiStrings, elapsedSeconds: number): string {
   const index = Math.min(Math.floor(elapsedSeconds / 15), strings.runHints.length - 1);
-  return strings.runHints[Math.max(index, 0)]!;
+  return strings.runHints[Math.max(index, 0)];
 }

@@ -12,7 +12,7 @@ export interface ChatBubble {
 
 /** The "Lesson n: …" line of a lesson, numbered from 1. */
 export function lessonLine(lang: Lang, lessons: readonly Lesson[], index: number): ChatBubble {
-  const lesson = lessons[index] ?? lessons[0]!;
+  const lesson = lessons[index] ?? lessons[0];
   const number = lessons[index] ? index + 1 : 1;
   return {
     role: 'ai',

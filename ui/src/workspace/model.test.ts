@@ -85,7 +85,7 @@ describe('start-up', () => {
   it('starts a first-time learner on the Mega, lesson 1, in English, with the onboarding bubbles', () => {
     const { model } = start();
     const { state } = model;
-    const lesson = core.lessonsForBoard('mega')[0]!;
+    const lesson = core.lessonsForBoard('mega')[0];
     expect(state).toMatchObject({ lang: 'en', boardId: 'mega', lessonIdx: 0, tab: 'circuit' });
     expect(state.circuitView).toBe('schematic');
     expect(state.currentCourse).toBeNull();
@@ -108,7 +108,7 @@ describe('start-up', () => {
   it('greets a known child with the welcome and the first lesson line', () => {
     const profile = { name: 'Mia', age: 10, createdAt: '2025-03-01T09:30:00.000Z' };
     const { model } = start({ 'child.profile': JSON.stringify(profile), lang: 'zh', boardId: 'esp32' });
-    const lesson = core.lessonsForBoard('esp32')[0]!;
+    const lesson = core.lessonsForBoard('esp32')[0];
     expect(model.state.chatBubbles.map((b) => b.text)).toEqual([
       ...zh.welcome('Mia', 'ESP32 Dev Module'),
       zh.lessonMsg(1, lesson.title.zh, lesson.stars, lesson.intro.zh),
@@ -116,7 +116,7 @@ describe('start-up', () => {
   });
 
   it('drops a stored open course whose circuit no longer validates', () => {
-    const { model } = start(storedCourse(course({ circuit: brokenCircuit as CircuitModel })));
+    const { model } = start(storedCourse(course({ circuit: brokenCircuit })));
     expect(model.state.currentCourse).toBeNull();
     expect(model.state.boardId).toBe('mega');
     expect(stored.getItem('course.open')).toBeNull();
@@ -133,7 +133,7 @@ describe('switchLanguage', () => {
     const { model, flows } = start();
     model.set({ code: 'my edit', consoleText: 'old log' });
     model.switchLanguage('zh');
-    const lesson = core.lessonsForBoard('mega')[0]!;
+    const lesson = core.lessonsForBoard('mega')[0];
     expect(model.state.code).toBe(lesson.code.zh);
     expect(model.state.consoleText).toBe('');
     expect(model.state.chatBubbles.map((b) => b.text)).toEqual([...zh.onboarding]);
@@ -170,7 +170,7 @@ describe('switchBoard', () => {
     const { model, flows } = start(storedCourse(course({ boardId: 'mega' })));
     model.set({ tab: 'code', circuitView: 'breadboard', lessonIdx: 2 });
     model.switchBoard('esp32');
-    const lesson = core.lessonsForBoard('esp32')[0]!;
+    const lesson = core.lessonsForBoard('esp32')[0];
     expect(model.state).toMatchObject({
       boardId: 'esp32',
       lessonIdx: 0,
@@ -192,7 +192,7 @@ describe('openLesson and openCourse', () => {
     const { model } = start({ ...storedCourse(), 'circuit.override.fade': JSON.stringify(ledCircuit) });
     const chatBefore = model.state.chatBubbles.length;
     model.openLesson(2);
-    const lesson = core.lessonsForBoard('esp32')[2]!;
+    const lesson = core.lessonsForBoard('esp32')[2];
     expect(lesson.id).toBe('fade');
     expect(model.state.currentCourse).toBeNull();
     expect(stored.getItem('course.open')).toBeNull();
@@ -208,7 +208,7 @@ describe('openLesson and openCourse', () => {
   it('openCourse refuses a broken circuit and changes nothing else', () => {
     const { model } = start();
     const before = model.state;
-    expect(model.openCourse(course({ circuit: brokenCircuit as CircuitModel }))).toBe(false);
+    expect(model.openCourse(course({ circuit: brokenCircuit }))).toBe(false);
     expect(model.state.chatBubbles.at(-1)).toEqual({ role: 'system', text: en.courseBad });
     expect({ ...model.state, chatBubbles: before.chatBubbles }).toEqual(before);
   });
@@ -294,7 +294,7 @@ describe('saving code edits of the open course', () => {
     vi.advanceTimersByTime(COURSE_SAVE_DELAY_MS * 2);
     expect(listCourses()).toEqual([]);
     expect(model.state.currentCourse).toBeNull();
-    expect(model.state.code).toBe(core.lessonsForBoard('mega')[0]!.code.en);
+    expect(model.state.code).toBe(core.lessonsForBoard('mega')[0].code.en);
   });
 });
 
@@ -308,20 +308,20 @@ describe('picks in the Load dialog', () => {
     model.set({ tutorBusy: false, runInProgress: true });
     expect(flows.greetings).toEqual([]);
     model.set({ runInProgress: false });
-    expect(flows.greetings).toEqual([core.lessonsForBoard('mega')[1]!.title.en]);
+    expect(flows.greetings).toEqual([core.lessonsForBoard('mega')[1].title.en]);
     expect(model.state.pendingGreeting).toBeNull();
   });
 
   it('greets a picked course only when it opened', () => {
     const { model, flows } = start();
-    model.pickCourse(course({ circuit: brokenCircuit as CircuitModel }));
+    model.pickCourse(course({ circuit: brokenCircuit }));
     model.pickCourse(course());
     expect(flows.greetings).toEqual(['Traffic light']);
   });
 });
 
 describe('circuit picture', () => {
-  const lesson = () => core.lessonsForBoard('mega')[1]!;
+  const lesson = () => core.lessonsForBoard('mega')[1];
   const failing: Core = {
     ...({} as Core),
     renderSchematic: () => null,

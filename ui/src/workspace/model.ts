@@ -103,7 +103,7 @@ export class WorkspaceModel {
         : loadBoardId();
     const childProfile = loadChildProfile();
     const lessons = core.lessonsForBoard(boardId);
-    const lesson = lessons[0]!;
+    const lesson = lessons[0];
     const chatBubbles = welcomeBubbles(lang, core.boardById(boardId), lessons, 0, childProfile);
     if (restored) chatBubbles.push(system(uiStrings[lang].courseLoaded(restored.name)));
     this.current = {
@@ -173,7 +173,7 @@ export class WorkspaceModel {
 
   get lesson(): Lesson {
     const lessons = this.lessons;
-    return lessons[this.current.lessonIdx] ?? lessons[0]!;
+    return lessons[this.current.lessonIdx] ?? lessons[0];
   }
 
   /** What both panels are titled with: the open course's name, else the lesson's title. */
@@ -217,7 +217,7 @@ export class WorkspaceModel {
     this.closeCourse();
     const { lang, childProfile } = this.current;
     const lessons = this.core.lessonsForBoard(boardId);
-    const lesson = lessons[0]!;
+    const lesson = lessons[0];
     this.flows.clearTutorHistory();
     this.set({
       boardId,
@@ -232,7 +232,7 @@ export class WorkspaceModel {
   openLesson(index: number): void {
     this.closeCourse();
     const lessons = this.lessons;
-    const lesson = lessons[index] ?? lessons[0]!;
+    const lesson = lessons[index] ?? lessons[0];
     this.set({
       lessonIdx: index,
       code: lesson.code[this.current.lang],
