@@ -39,7 +39,7 @@ export default async function servePage(project: TestProject) {
     const { createServer: createViteServer } = await import('vite');
     const vite = await createViteServer({ server: { port: 1421, strictPort: false } });
     await vite.listen();
-    project.provide('pageUrl', vite.resolvedUrls!.local[0]!);
+    project.provide('pageUrl', vite.resolvedUrls!.local[0]);
     return () => vite.close();
   }
   const root = resolve(process.env.VOLTWISE_PAGE_DIR ?? join(import.meta.dirname, '../../build/page'));
@@ -52,7 +52,10 @@ export default async function servePage(project: TestProject) {
 }
 
 /** Serves the built page in `root` on a free loopback port under the given policy. */
-export async function serveFolder(root: string, policy: string): Promise<{ url: string; close(): Promise<void> }> {
+export async function serveFolder(
+  root: string,
+  policy: string,
+): Promise<{ url: string; close: () => Promise<void> }> {
   async function serve(request: IncomingMessage, response: ServerResponse): Promise<void> {
     const path = normalize(decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname));
     const file = join(root, path === '/' ? 'index.html' : path);
