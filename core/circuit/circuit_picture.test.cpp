@@ -16,8 +16,7 @@
 namespace voltwise {
 namespace {
 
-const std::filesystem::path kGoldenDir =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "testdata" / "golden";
+const std::filesystem::path kGoldenDir = std::filesystem::path(VOLTWISE_CORE_TESTDATA) / "golden";
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,8 +13,7 @@ namespace {
 
 // The case table is shared with the WebAssembly module's test, so both builds answer alike.
 Json loadCases() {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() /
-                   "../testdata/validator-cases.json");
+  std::ifstream in(std::filesystem::path(VOLTWISE_CORE_TESTDATA) / "validator-cases.json");
   std::stringstream text;
   text << in.rdbuf();
   return Json::parse(text.str());
