@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
+source tools/node-env.sh
 cmake --preset default
 cmake --build --preset default
 ctest --preset default

@@ -1,6 +1,5 @@
 # The desktop end-to-end tests: each case starts the test build under Xvfb and WebKitWebDriver
 # (plumbing in desktop-driver.mjs) and is its own ctest entry, host.e2e.<case>.
-find_program(VOLTWISE_NODE node)
 find_program(VOLTWISE_XVFB_RUN xvfb-run)
 find_program(VOLTWISE_WEBDRIVER WebKitWebDriver)
 if(NOT VOLTWISE_NODE OR NOT VOLTWISE_XVFB_RUN OR NOT VOLTWISE_WEBDRIVER)
