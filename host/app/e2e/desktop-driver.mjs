@@ -150,8 +150,12 @@ export async function visibleWindows() {
   return found.trim().split('\n').filter(Boolean);
 }
 
+// Waits until `count` app windows are on screen and gives their X window ids.
 export function waitForVisibleWindows(count) {
-  return waitUntil(`${count} visible app windows`, async () => (await visibleWindows()).length === count);
+  return waitUntil(`${count} visible app windows`, async () => {
+    const windows = await visibleWindows();
+    return windows.length === count && windows;
+  });
 }
 
 // ---- WebDriver -------------------------------------------------------------------------------

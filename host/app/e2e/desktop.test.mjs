@@ -93,9 +93,14 @@ await runCase({
     await session.end();
   },
 
-  // 1200 × 780 at start; cannot be made smaller than 900 × 600.
+  // 1200 × 780 at start; cannot be made smaller than 900 × 600; shows the app's icon.
   async window() {
     const session = await Session.start();
+    const [windowId] = await waitForVisibleWindows(1);
+    const icon = await runTool('xprop', ['-id', windowId, '_NET_WM_ICON']);
+    const iconSizes = [...icon.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}×${m[2]}`);
+    // GTK passes the sizes the X server takes (here 32 and 128, not the 256 one).
+    for (const size of ['32×32', '128×128']) assert.ok(iconSizes.includes(size), `window icons: ${iconSizes}`);
     const innerSize = () => session.script('return [window.innerWidth, window.innerHeight]');
     assert.deepEqual(await innerSize(), [1200, 780]);
     for (const [asked, shown] of [
@@ -164,8 +169,7 @@ await runCase({
   // The real GTK dialog, answered with the keyboard: Escape cancels, Return takes the suggestion.
   async save_dialog() {
     const session = await Session.start();
-    await waitForVisibleWindows(1);
-    const [mainWindow] = await visibleWindows();
+    const [mainWindow] = await waitForVisibleWindows(1);
     const folder = join(home, 'sketches');
     mkdirSync(folder);
     const dialogOptions = { defaultPath: join(folder, 'blink.ino'), filters: [{ name: 'Arduino sketch', extensions: ['ino'] }] };

@@ -14,9 +14,26 @@
 #include "platform/linux/first_paint.h"
 #include "platform/linux/gtk_facilities.h"
 
+// Generated from host/app/icons/icons.gresource.xml.
+extern "C" void voltwise_icons_register_resource(void);
+
 namespace voltwise::host {
 
 namespace {
+
+// The app's icon in the sizes drawn for it, for the window and its dialogs alike.
+void setDefaultIcon() {
+  voltwise_icons_register_resource();
+  GList* icons = nullptr;
+  for (const char* name : {"32x32", "128x128", "128x128@2x"}) {
+    const std::string path = std::string("/app/icons/") + name + ".png";
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path.c_str(), nullptr)) {
+      icons = g_list_append(icons, icon);
+    }
+  }
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+}
 
 const std::string kScheme(config::pageScheme);
 
@@ -190,6 +207,7 @@ int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOp
   g_set_prgname("voltwise");
   if (!gtk_init_check(nullptr, nullptr)) fatalError("cannot open the display");
   g_set_application_name(std::string(config::productName).c_str());
+  setDefaultIcon();
 
   GtkHostFacilities facilities;
   WebKitWebView* view = nullptr;
