@@ -50,7 +50,7 @@ function stream(pieces: string[], makeUpdate: (reply: HTMLElement) => Update): F
   return {
     totalMs: times.reduce((sum, t) => sum + t, 0),
     drawMs,
-    p95Ms: sorted[Math.floor(sorted.length * 0.95)]!,
+    p95Ms: sorted[Math.floor(sorted.length * 0.95)],
     maxMs: sorted.at(-1)!,
     updates: times.length,
   };

@@ -18,7 +18,8 @@ import { Workspace } from './workspace/Workspace';
 
 // The desktop host names the relay it was built with; the web preview uses the page build's
 // setting, by default the local relay (`npm --prefix relay start`).
-const webPreviewRelayUrl: string = import.meta.env.VITE_VOLTWISE_RELAY_URL ?? 'http://127.0.0.1:8787';
+const webPreviewRelayUrl =
+  (import.meta.env.VITE_VOLTWISE_RELAY_URL as string | undefined) ?? 'http://127.0.0.1:8787';
 
 async function start(): Promise<void> {
   const host = hostInfo();

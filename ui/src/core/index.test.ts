@@ -32,7 +32,7 @@ describe('core wrapper', () => {
     expect(tools.map((t) => t.name)).toEqual([
       'loadLesson', 'setCode', 'setChildInfo', 'updateCircuit', 'saveCourse', 'loadCourse', 'switchTab', 'run', 'clearCode',
     ]);
-    expect(tools[3]!.parameters.properties!.nets!.items!.properties!.endpoints!.minItems).toBe(2);
+    expect(tools[3].parameters.properties!.nets.items!.properties!.endpoints.minItems).toBe(2);
     expect(core.tutorTools()).not.toBe(tools);
   });
 
@@ -48,21 +48,21 @@ describe('core wrapper', () => {
   it('builds the system prompt from the workspace context', () => {
     const board = core.boardById('mega');
     const lessons = core.lessonsForBoard('mega');
-    const circuit = lessons[0]!.circuitModel;
+    const circuit = lessons[0].circuitModel;
     const prompt = core.buildSystemPrompt({
       lang: 'en',
       profile: null,
       board,
       courseName: null,
-      lessonTitle: lessons[0]!.title.en,
-      code: lessons[0]!.code.en,
+      lessonTitle: lessons[0].title.en,
+      code: lessons[0].code.en,
       circuit,
       lessons: lessons.map((l) => ({ id: l.id, title: l.title.en })),
       saved: [],
     });
     expect(prompt).toContain(`The board is a ${board.name} (${board.vcc} logic, analog reads 0–${board.adcMax}).`);
     expect(prompt).toContain(`\n${JSON.stringify(circuit)}\n`);
-    expect(prompt).toContain(`\n\`\`\`cpp\n${lessons[0]!.code.en}\n\`\`\`\n`);
+    expect(prompt).toContain(`\n\`\`\`cpp\n${lessons[0].code.en}\n\`\`\`\n`);
     expect(prompt.endsWith(' Reply in English.')).toBe(true);
     expect(core.openGreetingPrompt('en', 'Blink')).toContain('"Blink"');
     expect(core.circuitCorrectionPrompt('zh', 'x')).toContain('没通过校验:x。');

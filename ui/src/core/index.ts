@@ -76,10 +76,10 @@ function wrap(module: VoltwiseCore): Core {
     renderSchematic: (model, boardId) => module.renderSchematic(JSON.stringify(model), boardId),
     renderBreadboard: (model, boardId) => module.renderBreadboard(JSON.stringify(model), boardId),
     extractCodeBlock: (text) => module.extractCodeBlock(text),
-    tutorTools: () => JSON.parse(module.tutorTools()),
+    tutorTools: () => JSON.parse(module.tutorTools()) as ToolSpec[],
     normalizeToolCall: (call) => {
       const action = module.normalizeToolCall(JSON.stringify(call));
-      return action === null ? null : JSON.parse(action);
+      return action === null ? null : (JSON.parse(action) as TutorAction);
     },
     needsConfirmation: (action) => module.needsConfirmation(JSON.stringify(action)),
     buildSystemPrompt: (context) => module.buildSystemPrompt(JSON.stringify(context)),

@@ -29,7 +29,7 @@ interface Sent {
 function scriptedFetch(pieces: (string | Uint8Array)[], status = 200) {
   const sent: Sent[] = [];
   const encoder = new TextEncoder();
-  const fetchFn = async (url: string, init: RequestInit) => {
+  const fetchFn = (url: string, init: RequestInit) => {
     sent.push({ url, init });
     const body = new ReadableStream<Uint8Array>({
       start(controller) {
@@ -39,7 +39,7 @@ function scriptedFetch(pieces: (string | Uint8Array)[], status = 200) {
         controller.close();
       },
     });
-    return new Response(body, { status });
+    return Promise.resolve(new Response(body, { status }));
   };
   return { sent, gateway: new RelayChatGateway('http://127.0.0.1:8787', fetchFn) };
 }
@@ -48,7 +48,7 @@ async function call(pieces: (string | Uint8Array)[], request = toolRequest) {
   const { gateway, sent } = scriptedFetch(pieces);
   const progress: string[] = [];
   const result = await gateway.streamChat(request, (text) => progress.push(text));
-  return { result, progress, body: JSON.parse(String(sent[0]!.init.body)), sent };
+  return { result, progress, body: JSON.parse(sent[0].init.body as string) as Record<string, unknown>, sent };
 }
 
 let storage: MemoryStorage;
@@ -63,9 +63,9 @@ afterEach(() => {
 describe('RelayChatGateway request', () => {
   it('posts the tool form to /api/chat with one content-type header', async () => {
     const { body, sent } = await call([]);
-    expect(sent[0]!.url).toBe('http://127.0.0.1:8787/api/chat');
-    expect(sent[0]!.init.method).toBe('POST');
-    expect(sent[0]!.init.headers).toEqual({ 'content-type': 'application/json' });
+    expect(sent[0].url).toBe('http://127.0.0.1:8787/api/chat');
+    expect(sent[0].init.method).toBe('POST');
+    expect(sent[0].init.headers).toEqual({ 'content-type': 'application/json' });
     expect(Object.keys(body)).toEqual(['system', 'messages', 'tools']);
     expect(body.tools).toEqual([runTool]);
   });
@@ -190,14 +190,16 @@ describe('RelayChatGateway failures', () => {
   });
 
   it('fails with the status when a success has no body', async () => {
-    const gateway = new RelayChatGateway('http://relay.test', async () => new Response(null, { status: 204 }));
+    const gateway = new RelayChatGateway('http://relay.test', () =>
+      Promise.resolve(new Response(null, { status: 204 })),
+    );
     await expect(gateway.streamChat(toolRequest, () => {})).rejects.toThrow('HTTP 204');
   });
 
   it('passes a transport failure on with its own message', async () => {
-    const gateway = new RelayChatGateway('http://relay.test', async () => {
-      throw new TypeError('fetch failed');
-    });
+    const gateway = new RelayChatGateway('http://relay.test', () =>
+      Promise.reject(new TypeError('fetch failed')),
+    );
     await expect(gateway.streamChat(toolRequest, () => {})).rejects.toThrow('fetch failed');
   });
 
@@ -205,7 +207,7 @@ describe('RelayChatGateway failures', () => {
     vi.useFakeTimers();
     let signal: AbortSignal | undefined;
     // Sends one record, then keeps the body open until the request is aborted.
-    const gateway = new RelayChatGateway('http://relay.test', async (_url, init) => {
+    const gateway = new RelayChatGateway('http://relay.test', (_url, init) => {
       signal = init.signal!;
       const body = new ReadableStream<Uint8Array>({
         start(controller) {
@@ -213,7 +215,7 @@ describe('RelayChatGateway failures', () => {
           signal!.addEventListener('abort', () => controller.error(signal!.reason));
         },
       });
-      return new Response(body);
+      return Promise.resolve(new Response(body));
     });
     const progress: string[] = [];
     const outcome = gateway.streamChat(toolRequest, (t) => progress.push(t)).catch((e: unknown) => e);
