@@ -1,5 +1,6 @@
 // The two supported boards and the seven board pin names that circuits use instead of concrete
-// pins. Constant data only; the host never sees this table (run requests carry fqbn and core).
+// pins. Constant data only; the host reads it only to refuse run requests whose board package is
+// not one of these.
 #pragma once
 
 #include <array>

@@ -41,9 +41,9 @@ TEST_F(CommandWorkerTest, RunsCommandsOneAtATimeInArrivalOrder) {
         EXPECT_NE(std::this_thread::get_id(), caller);
         std::lock_guard lock(mutex);
         answers.push_back(tag + (outcome.ok ? " ok" : " failed"));
-        // The sketch file holds this run's code while its answer is delivered.
+        // The last sketch the tool compiled is this run's while its answer is delivered.
         if (tag != "list") {
-          EXPECT_EQ(readFile(tempDir() / "voltwise_sketch/voltwise_sketch.ino"), tag);
+          EXPECT_EQ(lastSketch(), tag);
         }
         if (answers.size() == 3) allDone.set_value();
       };

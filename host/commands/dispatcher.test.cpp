@@ -112,6 +112,17 @@ TEST_F(DispatchCommand, ListPortsFromEachDocumentShape) {
   EXPECT_EQ(commandLines().front(), (testing::CommandLine{"board", "list", "--format", "json"}));
 }
 
+TEST_F(DispatchCommand, ListPortsIsNotHeldUpByAHelperTheToolLeavesBehind) {
+  // The real tool's board discovery can outlive it with the output pipes still open.
+  const auto pidFile = tempDir() / "helper.pid";
+  setScenario(R"({"commands":{"board list":{"stdoutFile":"fixtures/board-list-current.json",)"
+              R"("leaveHelper":{"seconds":600,"pidFile":")" +
+              pidFile.string() + R"("}}}})");
+  const CommandOutcome outcome = dispatchCommand("list_ports", Json::object());
+  EXPECT_EQ(outcome.value.size(), 2U) << outcome.value.dump();
+  testing::expectProcessEnded(pidFile);
+}
+
 TEST_F(DispatchCommand, ListPortsNeverFails) {
   setScenario(R"({"commands":{"board list":{"stdout":"Error: not JSON","exit":2}}})");
   EXPECT_EQ(dispatchCommand("list_ports", nullptr).value, Json::array());

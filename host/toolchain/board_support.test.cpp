@@ -74,5 +74,42 @@ TEST_F(EnsureBoardSupport, MissingToolAppendsOnlyTheSetupLine) {
   EXPECT_EQ(log, kSetupLine);
 }
 
+TEST_F(EnsureBoardSupport, StepRunningPastItsLimitIsStoppedAndEndsTheSetup) {
+  const BoardSupportLimits oneSecondEach = {1, 1, 1, 1};
+  struct Case {
+    const char* slowStep;
+    bool completed;
+    std::vector<CommandLine> ran;
+    const char* installSays = "";
+  };
+  const CommandLine init = {"config", "init"};
+  const CommandLine add = {"config", "add", "board_manager.additional_urls", kIndexUrl};
+  const CommandLine list = {"core", "list"};
+  const CommandLine update = {"core", "update-index"};
+  const CommandLine install = {"core", "install", "esp32:esp32"};
+  const Case cases[] = {
+      // A slow list only means "not installed yet".
+      {"core list",
+       true,
+       {list, init, add, update, install},
+       "Downloading packages...\nInstalling platform...\n"},
+      {"config init", false, {list, init}},
+      {"config add", false, {list, init, add}},
+      {"core update-index", false, {list, init, add, update}},
+      {"core install", false, {list, init, add, update, install}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slowStep);
+    std::filesystem::remove(tempDir() / "commands.log");
+    setScenario(std::string(R"({"installed":[],"commands":{")") + c.slowStep +
+                R"(":{"sleep":30}}})");
+    std::string log;
+    EXPECT_EQ(ensure_board_support("arduino-cli", "esp32:esp32", kIndexUrl, log, oneSecondEach),
+              c.completed);
+    EXPECT_EQ(log, kSetupLine + std::string(c.installSays));
+    EXPECT_EQ(commandLines(), c.ran);
+  }
+}
+
 }  // namespace
 }  // namespace voltwise::host

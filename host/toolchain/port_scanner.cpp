@@ -78,9 +78,9 @@ std::vector<PortInfo> ports_from_board_list(std::string_view boardListJson) {
   return ports;
 }
 
-std::vector<PortInfo> list_ports() {
+std::vector<PortInfo> list_ports(std::uint32_t limitSecs) {
   const RunResult listed =
-      run_captured(locate_arduino_cli(), {"board", "list", "--format", "json"});
+      run_with_time_limit(locate_arduino_cli(), {"board", "list", "--format", "json"}, limitSecs);
   const auto* output = std::get_if<ProcessOutput>(&listed);
   return output ? ports_from_board_list(output->standardOutput) : std::vector<PortInfo>{};
 }

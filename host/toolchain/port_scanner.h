@@ -2,6 +2,7 @@
 // named for the child, recognised boards first. Never fails: every problem gives fewer ports.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,12 @@ struct PortInfo {
 inline constexpr std::string_view IGNORED_PORT_WORDS[] = {"bluetooth", "debug-console", "wlan",
                                                           "matrix", "blth"};
 
-// Runs "board list --format json" with the located tool; [] when it cannot be started.
-std::vector<PortInfo> list_ports();
+// The first board list also installs the tool's discovery helpers, so it gets a generous limit.
+inline constexpr std::uint32_t BOARD_LIST_LIMIT_SECS = 60;
+
+// Runs "board list --format json" with the located tool; [] when it cannot be started or runs
+// past `limitSecs`.
+std::vector<PortInfo> list_ports(std::uint32_t limitSecs = BOARD_LIST_LIMIT_SECS);
 
 // The ports in the tool's JSON document (current `detected_ports` object or older bare array);
 // [] for anything that is not JSON or has another shape.

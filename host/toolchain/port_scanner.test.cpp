@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolchain/testing/fake_arduino_cli.h"
+
 namespace voltwise::host {
 namespace {
 
@@ -112,6 +114,14 @@ TEST(PortsFromBoardList, RecognisedBoardsFirstInTheToolsOrder) {
     {"port":{"address":"COM4","protocol":"serial"},"matching_boards":[{"name":"B"}]}]})";
   EXPECT_EQ(scan(json),
             (Ports{"COM5|A — COM5|A|-", "COM4|B — COM4|B|-", "COM1|COM1|-|-", "COM2|COM2|-|-"}));
+}
+
+class ListPorts : public testing::FakeArduinoCliTest {};
+
+TEST_F(ListPorts, BoardListRunningPastItsLimitGivesNoPorts) {
+  setScenario(R"({"commands":{"board list":{"stdoutFile":"fixtures/board-list-current.json",)"
+              R"("sleep":30}}})");
+  EXPECT_TRUE(list_ports(1).empty());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ extern char** environ;
 namespace {
 
 using voltwise::host::ProcessOutput;
-using voltwise::host::run_captured;
+using voltwise::host::run_with_time_limit;
 
 const std::vector<std::string> kExitAtOnce = {"/bin/true"};
 const std::vector<std::string> kTenMegabytes = {"/usr/bin/head", "-c", "10000000", "/dev/zero"};
@@ -43,7 +43,7 @@ void runBare(const std::vector<std::string>& command) {
 void runWithRunner(benchmark::State& state, const std::vector<std::string>& command) {
   const std::vector<std::string> args(command.begin() + 1, command.end());
   for (auto _ : state) {
-    auto result = run_captured(command.front(), args);
+    auto result = run_with_time_limit(command.front(), args, 600);
     benchmark::DoNotOptimize(result);
     if (!std::holds_alternative<ProcessOutput>(result)) state.SkipWithError("run failed");
   }

@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 
+#include "toolchain/capped_output.h"
+#include "toolchain/file_descriptor.h"
 #include "toolchain/system_error.h"
 
 extern char** environ;
@@ -23,47 +26,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPipeBytes = std::size_t{1} << 20;
+constexpr std::chrono::milliseconds kExitGrace(EXIT_GRACE_MS);
 
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-// Owns a started child: whatever way the run ends (an exception included), the child's process
-// group is killed and the child reaped unless it was already reaped.
+// Owns a started child. The ended child stays a zombie until reaped, so its id, which is also
+// its process group's, cannot be handed to another process while the group is being ended.
+// Whatever way the run ends (an exception included), the group is killed and the child reaped.
 class Child {
  public:
   explicit Child(pid_t pid) : pid_(pid) {}
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (!reaped_) {
-      killGroup();
-      waitBlocking();
-    }
-  }
+  ~Child() { endGroupAndReap(); }
 
   // True once the child has ended; a failing wait returns its errno through `error`.
-  bool checkEnded(int& error) {
-    if (reaped_) return true;
+  bool checkEnded(int& error) const {
     for (;;) {
-      const pid_t r = ::waitpid(pid_, &status_, WNOHANG);
-      if (r == pid_) return reaped_ = true;
-      if (r == 0) return false;
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+        return info.si_pid != 0;
+      }
       if (errno != EINTR) {
         error = errno;
         return false;
@@ -71,9 +52,11 @@ class Child {
     }
   }
 
-  void killGroup() const { ::killpg(pid_, SIGKILL); }
-
-  void waitBlocking() {
+  // Kills what is left of the process group (the child, or helpers it left behind) and reaps
+  // the child.
+  void endGroupAndReap() {
+    if (reaped_) return;
+    ::killpg(pid_, SIGKILL);
     while (!reaped_) {
       if (::waitpid(pid_, &status_, 0) == pid_ || errno != EINTR) reaped_ = true;
     }
@@ -137,12 +120,12 @@ int spawn(const std::string& program, const std::vector<std::string>& args, int 
 // Reads what `fd` holds now, at most a pipe-full so that a tool printing without pause still
 // lets the loop look at the clock; closes `fd` at end of stream (or on a read error, which ends
 // the stream just the same).
-void drain(FileDescriptor& fd, std::string& into) {
+void drain(FileDescriptor& fd, CappedOutput& into) {
   char buffer[65536];
   for (std::size_t taken = 0; taken < kPipeBytes;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      into.append(buffer, static_cast<std::size_t>(n));
+      into.append({buffer, static_cast<std::size_t>(n)});
       taken += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -153,8 +136,19 @@ void drain(FileDescriptor& fd, std::string& into) {
   }
 }
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              std::optional<std::chrono::seconds> limit) {
+int pollTimeoutMs(std::optional<Clock::time_point> endedAt) {
+  if (!endedAt) return WAIT_POLL_MS;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*endedAt + kExitGrace - Clock::now());
+  return static_cast<int>(
+      std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, WAIT_POLL_MS));
+}
+
+}  // namespace
+
+RunResult run_with_time_limit(const std::string& program, const std::vector<std::string>& args,
+                              std::uint32_t limitSecs) {
+  const std::chrono::seconds limit(limitSecs);
   int outFds[2];
   int errFds[2];
   if (::pipe2(outFds, O_CLOEXEC) != 0) return startFailed(errno);
@@ -182,16 +176,21 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   // (Called through syscall(): this glibc's <sys/pidfd.h> lacks C++ linkage.)
   FileDescriptor exitSignal(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
 
-  ProcessOutput output;
+  CappedOutput standardOutput(OUTPUT_CAP_BYTES);
+  CappedOutput standardError(OUTPUT_CAP_BYTES);
+  std::optional<Clock::time_point> endedAt;
   bool mayHaveEnded = true;
   for (;;) {
-    int waitError = 0;
-    const bool ended = mayHaveEnded && child.checkEnded(waitError);
-    if (waitError != 0) return startFailed(waitError);
-    if (ended && !outRead.isOpen() && !errRead.isOpen()) break;
-    if (limit && Clock::now() - start > *limit) {
-      child.killGroup();
-      child.waitBlocking();
+    if (!endedAt && mayHaveEnded) {
+      int waitError = 0;
+      if (child.checkEnded(waitError)) endedAt = Clock::now();
+      if (waitError != 0) return startFailed(waitError);
+    }
+    if (endedAt) {
+      const bool streamsOpen = outRead.isOpen() || errRead.isOpen();
+      if (!streamsOpen || Clock::now() - *endedAt >= kExitGrace) break;
+    } else if (Clock::now() - start > limit) {
+      child.endGroupAndReap();
       return RunFailure{RunFailure::Kind::TimedOut, "timed out"};
     }
 
@@ -204,29 +203,20 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
       fds[count++] = {fd->get(), POLLIN, 0};
     }
     const nfds_t streamCount = count;
-    const bool watchExit = !ended && exitSignal.isOpen();
+    const bool watchExit = !endedAt && exitSignal.isOpen();
     if (watchExit) fds[count++] = {exitSignal.get(), POLLIN, 0};
-    if (::poll(fds, count, WAIT_POLL_MS) < 0 && errno != EINTR) return startFailed(errno);
+    if (::poll(fds, count, pollTimeoutMs(endedAt)) < 0 && errno != EINTR) {
+      return startFailed(errno);
+    }
     for (nfds_t i = 0; i < streamCount; ++i) {
       if (fds[i].revents == 0) continue;
-      drain(*streams[i], streams[i] == &outRead ? output.standardOutput : output.standardError);
+      drain(*streams[i], streams[i] == &outRead ? standardOutput : standardError);
     }
     // Without the exit signal, look for the end on every pass.
-    mayHaveEnded = ended || !watchExit || fds[streamCount].revents != 0;
+    mayHaveEnded = !watchExit || fds[streamCount].revents != 0;
   }
-  output.exitCode = child.exitCode();
-  return output;
-}
-
-}  // namespace
-
-RunResult run_captured(const std::string& program, const std::vector<std::string>& args) {
-  return run(program, args, std::nullopt);
-}
-
-RunResult run_with_time_limit(const std::string& program, const std::vector<std::string>& args,
-                              std::uint32_t limitSecs) {
-  return run(program, args, std::chrono::seconds(limitSecs));
+  child.endGroupAndReap();
+  return ProcessOutput{child.exitCode(), standardOutput.text(), standardError.text()};
 }
 
 }  // namespace voltwise::host

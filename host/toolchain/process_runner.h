@@ -1,10 +1,12 @@
 // Runs an outside program and captures what it prints. Arguments go to the program as separate
 // items (no shell); the program gets an empty standard input and the host's own environment and
 // working directory. Both output streams are read at the same time, so a program that prints
-// more than a pipe holds never stalls. The program runs in its own process group, so ending it
-// at a time-out also ends what it started, and every child is reaped.
+// more than a pipe holds never stalls. Every run has a time limit. The program runs in its own
+// process group, which is ended when the run ends, so neither a time-out nor a helper process the
+// program leaves behind (holding the pipes open) keeps the run waiting; every child is reaped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -12,13 +14,21 @@
 
 namespace voltwise::host {
 
-// How often a run under a time limit looks at the clock while the program is quiet.
+// How often a run looks at the clock while the program is quiet.
 inline constexpr int WAIT_POLL_MS = 150;
+
+// How long output is still read after the program has ended: what its own helpers print at the
+// very end arrives in time, and a helper that keeps the pipes open holds the run only this long.
+inline constexpr int EXIT_GRACE_MS = 200;
+
+// Each stream keeps at most this many bytes: its first and last halves, with a line saying how
+// much was cut between them.
+inline constexpr std::size_t OUTPUT_CAP_BYTES = std::size_t{256} << 10;
 
 struct ProcessOutput {
   std::uint32_t exitCode = 0;  // a program ended by a signal reads as 128 + the signal number
-  std::string standardOutput;  // raw bytes
-  std::string standardError;   // raw bytes
+  std::string standardOutput;  // raw bytes, capped
+  std::string standardError;   // raw bytes, capped
 };
 
 struct RunFailure {
@@ -30,11 +40,9 @@ struct RunFailure {
 
 using RunResult = std::variant<ProcessOutput, RunFailure>;
 
-// `program` with a '/' is started as that path; a bare name is looked up on PATH.
-RunResult run_captured(const std::string& program, const std::vector<std::string>& args);
-
-// As run_captured, but a program still running more than `limitSecs` after its start is killed
-// with its process group and gives TimedOut. A run of exactly the limit is allowed.
+// `program` with a '/' is started as that path; a bare name is looked up on PATH. A program still
+// running more than `limitSecs` after its start is killed with its process group and gives
+// TimedOut; a run of exactly the limit is allowed.
 RunResult run_with_time_limit(const std::string& program, const std::vector<std::string>& args,
                               std::uint32_t limitSecs);
 

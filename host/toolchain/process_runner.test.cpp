@@ -35,10 +35,10 @@ void expectFailure(const RunResult& result, RunFailure::Kind kind, const std::st
 }
 
 RunResult shell(const std::string& script) {
-  return run_captured("/bin/sh", {"-c", script});
+  return run_with_time_limit("/bin/sh", {"-c", script}, 60);
 }
 
-TEST(RunCaptured, ExitCodes) {
+TEST(ProcessRunner, ExitCodes) {
   struct Case {
     const char* script;
     std::uint32_t exitCode;
@@ -49,49 +49,72 @@ TEST(RunCaptured, ExitCodes) {
   }
 }
 
-TEST(RunCaptured, KeepsBothStreamsApartAndByteExact) {
+TEST(ProcessRunner, KeepsBothStreamsApartAndByteExact) {
   const ProcessOutput output = expectOutput(shell(R"(printf 'out\377\n'; printf 'err\0x' >&2)"));
   EXPECT_EQ(output.standardOutput, "out\xFF\n");
   EXPECT_EQ(output.standardError, std::string("err\0x", 5));
 }
 
-TEST(RunCaptured, ArgumentsAreNotInterpretedByAShell) {
+TEST(ProcessRunner, ArgumentsAreNotInterpretedByAShell) {
   const std::string tricky = "a b; echo $HOME 'q' \"*\"";
-  EXPECT_EQ(expectOutput(run_captured("printf", {"%s|", tricky, ""})).standardOutput,
+  EXPECT_EQ(expectOutput(run_with_time_limit("printf", {"%s|", tricky, ""}, 60)).standardOutput,
             tricky + "||");
 }
 
-TEST(RunCaptured, ToolGetsEmptyInputAndTheHostsEnvironmentAndFolder) {
+TEST(ProcessRunner, ToolGetsEmptyInputAndTheHostsEnvironmentAndFolder) {
   ::setenv("VOLTWISE_RUNNER_PROBE", "probe value", 1);
   const ProcessOutput output = expectOutput(shell("cat; pwd; echo \"$VOLTWISE_RUNNER_PROBE\""));
   ::unsetenv("VOLTWISE_RUNNER_PROBE");
   EXPECT_EQ(output.standardOutput, std::filesystem::current_path().string() + "\nprobe value\n");
 }
 
-TEST(RunCaptured, StartFailures) {
+TEST(ProcessRunner, StartFailures) {
   TempDir dir;
   const auto notExecutable = dir.path() / "plain-file";
   std::ofstream(notExecutable) << "#!/bin/sh\n";
   ::chmod(notExecutable.c_str(), 0644);
 
-  expectFailure(run_captured("voltwise-no-such-program", {}), RunFailure::Kind::StartFailed,
-                "program not found");
-  expectFailure(run_captured((dir.path() / "missing").string(), {}), RunFailure::Kind::StartFailed,
-                "program not found");
-  expectFailure(run_captured(notExecutable.string(), {}), RunFailure::Kind::StartFailed,
-                "Permission denied (os error 13)");
   expectFailure(run_with_time_limit("voltwise-no-such-program", {}, 5),
                 RunFailure::Kind::StartFailed, "program not found");
+  expectFailure(run_with_time_limit((dir.path() / "missing").string(), {}, 5),
+                RunFailure::Kind::StartFailed, "program not found");
+  expectFailure(run_with_time_limit(notExecutable.string(), {}, 5), RunFailure::Kind::StartFailed,
+                "Permission denied (os error 13)");
 }
 
-TEST(RunCaptured, DrainsBothStreamsTogether) {
+TEST(ProcessRunner, DrainsBothStreamsTogetherAndCapsEach) {
   // Standard error fills first: a runner that reads one stream to its end would stall here.
-  constexpr std::size_t kSize = 50'000'000;
-  const ProcessOutput output = expectOutput(run_with_time_limit(
-      "/bin/sh", {"-c", "head -c 50000000 /dev/zero >&2; head -c 50000000 /dev/zero"}, 120));
-  EXPECT_EQ(output.standardOutput.size(), kSize);
-  EXPECT_EQ(output.standardError.size(), kSize);
+  const ProcessOutput output =
+      expectOutput(shell("printf START >&2; head -c 50000000 /dev/zero >&2; printf END >&2;"
+                         "printf START; head -c 50000000 /dev/zero; printf END"));
+  const std::size_t half = OUTPUT_CAP_BYTES / 2;
+  const std::string kept = "START" + std::string(half - 5, '\0') + "\n[… " +
+                           std::to_string(50'000'008 - 2 * half) + " bytes of output cut …]\n" +
+                           std::string(half - 3, '\0') + "END";
+  EXPECT_TRUE(output.standardOutput == kept) << "standard output not cut as expected";
+  EXPECT_TRUE(output.standardError == kept) << "standard error not cut as expected";
   EXPECT_EQ(output.exitCode, 0U);
+}
+
+TEST(ProcessRunner, HelperLeftHoldingTheStreamsNeitherDelaysTheRunNorOutlivesIt) {
+  struct Case {
+    const char* holds;
+    const char* redirect;
+  };
+  // Without the cut-off the run would wait the helper's ten minutes for the end of its output.
+  for (const Case& c : {Case{"standard output", "2>/dev/null"},
+                        Case{"standard error", ">/dev/null"}, Case{"both streams", ""}}) {
+    SCOPED_TRACE(c.holds);
+    TempDir dir;
+    const auto pidFile = dir.path() / "helper.pid";
+    const ProcessOutput output = expectOutput(
+        shell(std::string("sleep 600 ") + c.redirect + " & echo $! > '" + pidFile.string() +
+              "'; head -c 200000 /dev/zero; echo said >&2; exit 7"));
+    EXPECT_EQ(output.standardOutput, std::string(200000, '\0'));
+    EXPECT_EQ(output.standardError, "said\n");
+    EXPECT_EQ(output.exitCode, 7U);
+    testing::expectProcessEnded(pidFile);
+  }
 }
 
 TEST(RunWithTimeLimit, ToolEndingWithinTheLimitGivesItsOutput) {
@@ -112,13 +135,8 @@ TEST(RunWithTimeLimit, EndsTheToolAndWhatItStartedWhenTheLimitPasses) {
   EXPECT_GE(elapsed, std::chrono::seconds(1));
   EXPECT_LT(elapsed, std::chrono::seconds(100)) << "waited for the tool instead of ending it";
 
-  // The tool's own child was killed with it (it may linger briefly as a zombie of init).
-  const pid_t sleeper = std::stoi(readFile(pidFile));
-  EXPECT_TRUE(waitUntil([&] {
-    const std::string stat = readFile("/proc/" + std::to_string(sleeper) + "/stat");
-    return stat.empty() || stat.find(") Z") != std::string::npos;
-  })) << "process "
-      << sleeper << " outlived the time-out";
+  // The tool's own child was killed with it.
+  testing::expectProcessEnded(pidFile);
 }
 
 TEST(RunWithTimeLimit, LeavesNoZombieOfItsOwn) {

@@ -1,14 +1,13 @@
 #include "toolchain/sketch_runner.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <system_error>
 #include <variant>
 
+#include "circuit/boards.h"
 #include "toolchain/board_support.h"
 #include "toolchain/process_runner.h"
+#include "toolchain/sketch_folder.h"
 #include "toolchain/system_error.h"
-#include "toolchain/text_file.h"
 #include "toolchain/toolchain_locator.h"
 #include "toolchain/utf8.h"
 
@@ -16,10 +15,9 @@ namespace voltwise::host {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kSketchName = "voltwise_sketch";
-
+constexpr const char* kSetupTimeOut =
+    "\n⏱️ Installing board support took too long and was stopped. Check the internet "
+    "connection, then try ▶ Run again.";
 constexpr const char* kCompilingLine = "▶ Compiling…\n";
 constexpr const char* kCompileTimeOut =
     "\n⏱️ Compiling took too long and was stopped. Try ▶ Run again.";
@@ -43,9 +41,19 @@ constexpr const char* kUploadFailure =
     "• Check the USB cable and that the board is plugged in.";
 constexpr const char* kFlashedLine = "✅ Flashed to the board 🎉\n";
 
-fs::path temporaryFolder() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir && *tmpdir ? fs::path(tmpdir) : fs::path("/tmp");
+// The page sends a board's package and index from the board table; anything else could make the
+// tool install a package from any address, so it is refused before anything runs.
+std::optional<std::string> packageRefusal(const RunRequest& request) {
+  std::string known;
+  for (const BoardProfile& board : boardProfiles()) {
+    if (board.core == request.core && board.coreIndexUrl == request.coreIndexUrl) {
+      return std::nullopt;
+    }
+    known += (known.empty() ? "" : ", ") + board.core;
+  }
+  return "❌ Board package refused: \"" + request.core + "\" from " +
+         (request.coreIndexUrl ? "\"" + *request.coreIndexUrl + "\"" : "the default index") +
+         " is not one of this app's boards (" + known + "). Nothing was installed.";
 }
 
 void appendOutput(std::string& runLog, const ProcessOutput& output) {
@@ -59,27 +67,26 @@ SketchOutcome fail(std::string text) {
 
 }  // namespace
 
-std::string sketch_folder() {
-  return (temporaryFolder() / kSketchName).string();
-}
-
 SketchOutcome SketchRunner::run_sketch(const RunRequest& request) const {
-  const fs::path folder = sketch_folder();
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return fail("创建临时目录失败: " + systemErrorText(error));
-  const fs::path sketchFile = folder / (std::string(kSketchName) + ".ino");
-  if (const std::error_code writeError = write_text_file(sketchFile.string(), request.code)) {
+  if (std::optional<std::string> refusal = packageRefusal(request)) return fail(*refusal);
+  auto created = SketchFolder::create();
+  if (auto* failure = std::get_if<std::string>(&created)) {
+    return fail("创建临时目录失败: " + *failure);
+  }
+  const SketchFolder& folder = std::get<SketchFolder>(created);
+  if (const std::error_code writeError = folder.write_sketch(request.code)) {
     return fail("写入代码失败: " + systemErrorText(writeError));
   }
 
   const std::string program = locate_arduino_cli();
   std::string runLog;
-  ensure_board_support(program, request.core, request.coreIndexUrl, runLog);
+  if (!ensure_board_support(program, request.core, request.coreIndexUrl, runLog, limits_.setup)) {
+    return fail(runLog + kSetupTimeOut);
+  }
 
   runLog += kCompilingLine;
   const RunResult compiled = run_with_time_limit(
-      program, {"compile", "--fqbn", request.fqbn, folder.string()}, limits_.compileSecs);
+      program, {"compile", "--fqbn", request.fqbn, folder.path()}, limits_.compileSecs);
   if (const auto* failure = std::get_if<RunFailure>(&compiled)) {
     if (failure->kind == RunFailure::Kind::TimedOut) return fail(runLog + kCompileTimeOut);
     return fail(kToolStartFailure + failure->text);
@@ -93,7 +100,7 @@ SketchOutcome SketchRunner::run_sketch(const RunRequest& request) const {
   const std::string& port = *request.port;
   runLog += "\n▶ Uploading to " + port + " …\n";
   const RunResult uploaded = run_with_time_limit(
-      program, {"upload", "-p", port, "--fqbn", request.fqbn, folder.string()}, limits_.uploadSecs);
+      program, {"upload", "-p", port, "--fqbn", request.fqbn, folder.path()}, limits_.uploadSecs);
   if (const auto* failure = std::get_if<RunFailure>(&uploaded)) {
     if (failure->kind == RunFailure::Kind::TimedOut) return fail(runLog + kUploadTimeOut);
     return fail(runLog + kUploadStartFailure + failure->text);

@@ -1,11 +1,14 @@
-// Answers run_sketch: writes the child's code into the shared sketch folder, installs the board's
-// package on first use, compiles and, when a port is given, uploads. Each step adds short,
-// friendly lines to the RunLog between the tool's own output.
+// Answers run_sketch: refuses a board package that is not in the board table, writes the child's
+// code into a fresh private sketch folder (removed afterwards), installs the board's package on
+// first use, compiles and, when a port is given, uploads. Each step adds short, friendly lines to
+// the RunLog between the tool's own output.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "toolchain/board_support.h"
 
 namespace voltwise::host {
 
@@ -25,14 +28,12 @@ struct SketchOutcome {
   std::string text;  // ok: the RunLog; otherwise the failure text
 };
 
-// "voltwise_sketch" in the system's temporary folder ($TMPDIR, else /tmp); shared by every run.
-std::string sketch_folder();
-
 class SketchRunner {
  public:
   struct Limits {
     std::uint32_t compileSecs = COMPILE_LIMIT_SECS;
     std::uint32_t uploadSecs = UPLOAD_LIMIT_SECS;
+    BoardSupportLimits setup = {};
   };
 
   SketchRunner() = default;

@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
+#include "circuit/boards.h"
+#include "toolchain/process_runner.h"
 #include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host {
 namespace {
 
 using testing::CommandLine;
-using testing::readFile;
 
 constexpr const char* kCompiling = "▶ Compiling…\n";
 constexpr const char* kCompiled = "✅ Compiled\n";
@@ -49,7 +51,8 @@ RunRequest request(std::optional<std::string> port) {
 
 class RunSketch : public testing::FakeArduinoCliTest {
  protected:
-  std::filesystem::path folder() const { return tempDir() / "voltwise_sketch"; }
+  // Where the runner makes its sketch folders.
+  std::filesystem::path appFolder() const { return runtimeDir() / "voltwise"; }
 
   // The command lines after the board-support check, e.g. {"compile", "upload"}.
   std::vector<std::string> toolSteps() const {
@@ -123,20 +126,75 @@ TEST_F(RunSketch, OutcomeOfEachStep) {
   }
 }
 
-TEST_F(RunSketch, PassesTheBoardAndTheSketchFolderToTheTool) {
+TEST_F(RunSketch, PassesTheBoardAndAFreshSketchFolderToTheToolAndRemovesIt) {
+  const BoardProfile& esp32 = boardById("esp32");
   RunRequest r = request("/dev/ttyACM0");
-  r.fqbn = "esp32:esp32:esp32";
-  r.core = "esp32:esp32";
+  r.fqbn = esp32.fqbn;
+  r.core = esp32.core;
+  r.coreIndexUrl = esp32.coreIndexUrl;
   r.code = "// 点亮 LED ✓\nvoid setup(){}\n";
   setScenario(R"({"installed":["esp32:esp32"]})");
   EXPECT_TRUE(SketchRunner().run_sketch(r).ok);
-  const std::string sketch = folder().string();
-  EXPECT_EQ(commandLines(),
-            (std::vector<CommandLine>{
-                {"core", "list"},
-                {"compile", "--fqbn", "esp32:esp32:esp32", sketch},
-                {"upload", "-p", "/dev/ttyACM0", "--fqbn", "esp32:esp32:esp32", sketch}}));
-  EXPECT_EQ(readFile(folder() / "voltwise_sketch.ino"), r.code);
+  const std::vector<CommandLine> lines = commandLines();
+  ASSERT_EQ(lines.size(), 3U);
+  const std::filesystem::path sketch = lines[1].back();
+  EXPECT_EQ(lines, (std::vector<CommandLine>{
+                       {"core", "list"},
+                       {"compile", "--fqbn", "esp32:esp32:esp32", sketch},
+                       {"upload", "-p", "/dev/ttyACM0", "--fqbn", "esp32:esp32:esp32", sketch}}));
+  EXPECT_EQ(sketch.filename(), "voltwise_sketch");
+  EXPECT_EQ(sketch.parent_path().parent_path(), appFolder());
+  EXPECT_EQ(lastSketch(), r.code);
+  EXPECT_TRUE(std::filesystem::is_empty(appFolder())) << "the run's folder was left behind";
+
+  // The next run gets a folder of its own.
+  EXPECT_TRUE(SketchRunner().run_sketch(r).ok);
+  EXPECT_NE(commandLines()[4].back(), sketch.string());
+}
+
+TEST_F(RunSketch, RefusesBoardPackagesOutsideTheBoardTable) {
+  const std::optional<std::string> esp32Index = boardById("esp32").coreIndexUrl;
+  struct Case {
+    const char* name;
+    std::string core;
+    std::optional<std::string> coreIndexUrl;
+  };
+  const Case cases[] = {
+      {"unknown package", "evil:avr", std::nullopt},
+      {"no package", "", std::nullopt},
+      {"Mega package from an extra index", "arduino:avr", "https://example.org/index.json"},
+      {"ESP32 package from another index", "esp32:esp32", "https://example.org/index.json"},
+      {"ESP32 package without its index", "esp32:esp32", std::nullopt},
+      {"a package id that only contains a known one", "arduino:avr2", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunRequest r = request("COM3");
+    r.core = c.core;
+    r.coreIndexUrl = c.coreIndexUrl;
+    const SketchOutcome outcome = SketchRunner().run_sketch(r);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text,
+              "❌ Board package refused: \"" + c.core + "\" from " +
+                  (c.coreIndexUrl ? "\"" + *c.coreIndexUrl + "\"" : "the default index") +
+                  " is not one of this app's boards (arduino:avr, esp32:esp32). Nothing was "
+                  "installed.");
+  }
+  EXPECT_TRUE(commandLines().empty()) << "a tool ran";
+  EXPECT_FALSE(std::filesystem::exists(appFolder())) << "a sketch folder was made";
+}
+
+TEST_F(RunSketch, SetupRunningPastItsLimitEndsTheRun) {
+  setScenario(R"({"installed":[],"commands":{"core update-index":{"sleep":30}}})");
+  SketchRunner::Limits limits;
+  limits.setup.updateIndexSecs = 1;
+  const SketchOutcome outcome = SketchRunner(limits).run_sketch(request("COM3"));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text,
+            "⏳ First-time setup: installing board support (arduino:avr)… this can take a while "
+            "(big download).\n\n⏱️ Installing board support took too long and was stopped. "
+            "Check the internet connection, then try ▶ Run again.");
+  EXPECT_EQ(toolSteps(), (std::vector<std::string>{"core"})) << "only the index update ran";
 }
 
 TEST_F(RunSketch, FirstRunOfAPackageStartsWithTheSetupLine) {
@@ -153,12 +211,16 @@ TEST_F(RunSketch, ToolOutputThatIsNotUtf8IsReplaced) {
             kCompiling + std::string("ok\xEF\xBF\xBD\n\xEF\xBF\xBD") + kCompiled + kNoPort);
 }
 
-TEST_F(RunSketch, ChattyCompilerWithinTheLimitKeepsAllItsOutput) {
+TEST_F(RunSketch, ChattyCompilerWithinTheLimitKeepsTheStartAndEndOfEachStream) {
   setScenario(R"({"commands":{"compile":{"floodStdout":3000000,"floodStderr":3000000}}})");
   const SketchOutcome outcome = SketchRunner({.compileSecs = 60}).run_sketch(request(std::nullopt));
   EXPECT_TRUE(outcome.ok);
-  EXPECT_EQ(outcome.text.size(), std::string(kCompiling).size() + 6000000 +
+  const std::string cut =
+      "\n[… " + std::to_string(3000000 - OUTPUT_CAP_BYTES) + " bytes of output cut …]\n";
+  const std::size_t stream = OUTPUT_CAP_BYTES + cut.size();
+  EXPECT_EQ(outcome.text.size(), std::string(kCompiling).size() + 2 * stream +
                                      std::string(kCompiled).size() + std::string(kNoPort).size());
+  EXPECT_EQ(outcome.text.find(cut), std::string(kCompiling).size() + OUTPUT_CAP_BYTES / 2);
 }
 
 TEST_F(RunSketch, NoToolAtAll) {
@@ -183,30 +245,30 @@ TEST_F(RunSketch, UploaderThatCannotBeStarted) {
             kUploading + std::string("\nupload error: program not found"));
 }
 
-TEST_F(RunSketch, SketchFolderOrFileThatCannotBeWritten) {
+TEST_F(RunSketch, PlantedSketchFolderIsRefusedBeforeAnyToolRuns) {
+  const std::filesystem::path victim = tempDir() / "victim";
+  std::filesystem::create_directories(victim);
   struct Case {
     const char* name;
-    std::filesystem::path blocker;  // a file or folder standing where the runner writes
-    bool blockerIsFile;
-    const char* text;
+    std::function<void()> plant;
+    std::string text;
   };
   const Case cases[] = {
-      {"folder is a file", folder(), true, "创建临时目录失败: Not a directory (os error 20)"},
-      {"sketch file is a folder", folder() / "voltwise_sketch.ino", false,
-       "写入代码失败: Is a directory (os error 21)"},
+      {"link in place of the sketch folder",
+       [&] { std::filesystem::create_directory_symlink(victim, appFolder()); },
+       "创建临时目录失败: " + appFolder().string() + " is a link, not a folder"},
+      {"file in place of the sketch folder", [&] { std::ofstream(appFolder()) << "x"; },
+       "创建临时目录失败: Not a directory (os error 20)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(folder());
-    if (c.blockerIsFile) {
-      std::ofstream(c.blocker) << "x";
-    } else {
-      std::filesystem::create_directories(c.blocker);
-    }
+    std::filesystem::remove_all(appFolder());
+    c.plant();
     const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.text, c.text);
   }
+  EXPECT_TRUE(std::filesystem::is_empty(victim)) << "the run wrote through the link";
   EXPECT_TRUE(commandLines().empty()) << "a tool ran";
 }
 

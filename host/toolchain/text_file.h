@@ -1,5 +1,5 @@
-// Writes a whole text file the way the host's commands need it: create or truncate, every byte
-// as given (no byte-order mark, no line-ending conversion), no folders created.
+// Writes a whole text file the way the host's commands need it: every byte as given (no
+// byte-order mark, no line-ending conversion), no folders created.
 #pragma once
 
 #include <string>
@@ -8,7 +8,11 @@
 
 namespace voltwise::host {
 
-// Empty error code on success.
+// Creates or truncates the file at `path`. Empty error code on success.
 std::error_code write_text_file(const std::string& path, std::string_view content);
+
+// Creates `name` inside the open folder `folderFd` as a new file of mode 0600; an entry already
+// there (a planted link included) is refused, never followed. Empty error code on success.
+std::error_code write_new_text_file(int folderFd, const char* name, std::string_view content);
 
 }  // namespace voltwise::host

@@ -1,5 +1,6 @@
 #include "toolchain/testing/fake_arduino_cli.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -50,11 +51,25 @@ fs::path FakeArduinoCliTest::fakeTool() {
   return fs::path(VOLTWISE_FAKE_ARDUINO_CLI_DIR) / "arduino-cli";
 }
 
+void expectProcessEnded(const fs::path& pidFile) {
+  const std::string pid = readFile(pidFile);
+  ASSERT_FALSE(pid.empty()) << "no process id in " << pidFile;
+  EXPECT_TRUE(waitUntil([&] {
+    const std::string stat = readFile("/proc/" + pid + "/stat");
+    return stat.empty() || stat.find(") Z") != std::string::npos;
+  })) << "process "
+      << pid << " outlived the run";
+}
+
 void FakeArduinoCliTest::SetUp() {
   tempDir_ = makeTempDir();
   useTool(fakeTool());
   setEnv("TMPDIR", tempDir_.string());
+  fs::create_directory(runtimeDir());
+  fs::permissions(runtimeDir(), fs::perms::owner_all);
+  setEnv("XDG_RUNTIME_DIR", runtimeDir().string());
   setEnv("FAKE_ARDUINO_CLI_LOG", (tempDir_ / "commands.log").string());
+  setEnv("FAKE_ARDUINO_CLI_SKETCHES", (tempDir_ / "sketches.log").string());
   setEnv("FAKE_ARDUINO_CLI_SCENARIO", "");
 }
 
@@ -97,10 +112,26 @@ std::vector<CommandLine> FakeArduinoCliTest::commandLines() const {
   return lines;
 }
 
+std::string FakeArduinoCliTest::lastSketch() const {
+  std::ifstream log(tempDir_ / "sketches.log");
+  std::string line;
+  for (std::string next; std::getline(log, next);) line = std::move(next);
+  return line.empty() ? std::string() : nlohmann::json::parse(line).at("sketch").get<std::string>();
+}
+
 void FakeArduinoCliTest::setEnv(const char* name, const std::string& value) {
+  saveEnv(name);
+  ::setenv(name, value.c_str(), 1);
+}
+
+void FakeArduinoCliTest::unsetEnv(const char* name) {
+  saveEnv(name);
+  ::unsetenv(name);
+}
+
+void FakeArduinoCliTest::saveEnv(const char* name) {
   const char* old = std::getenv(name);
   savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-  ::setenv(name, value.c_str(), 1);
 }
 
 }  // namespace voltwise::host::testing

@@ -1,7 +1,8 @@
 // Test fixture for code that runs arduino-cli: names tools/fake-arduino-cli as the tool outright
 // (VOLTWISE_ARDUINO_CLI, so a real one installed on the machine never answers instead), or leaves
-// no tool to find; gives the test a private TMPDIR (so the shared sketch folder is the test's own)
-// and a command log, and restores the environment afterwards.
+// no tool to find; gives the test private runtime and temporary folders (so sketch folders are
+// made inside the test's own), a command log and a log of the sketches the tool was given, and
+// restores the environment afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,14 +31,21 @@ class FakeArduinoCliTest : public ::testing::Test {
   void removeTool();
   // The command lines the fake received, in order.
   std::vector<CommandLine> commandLines() const;
+  // The sketch file the last compile or upload was given (the host removes its own copy).
+  std::string lastSketch() const;
+  // $XDG_RUNTIME_DIR during the test.
+  std::filesystem::path runtimeDir() const { return tempDir_ / "runtime"; }
 
   const std::filesystem::path& tempDir() const { return tempDir_; }
   // tools/fake-arduino-cli/arduino-cli
   static std::filesystem::path fakeTool();
-  // Sets an environment variable until the test ends.
+  // Set or unset an environment variable until the test ends.
   void setEnv(const char* name, const std::string& value);
+  void unsetEnv(const char* name);
 
  private:
+  void saveEnv(const char* name);
+
   std::filesystem::path tempDir_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
@@ -61,5 +69,9 @@ std::string readFile(const std::filesystem::path& path);
 // process, which has no way to tell us.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+// Fails the test unless the process whose id `pidFile` holds stops running (it may linger briefly
+// as a zombie of init).
+void expectProcessEnded(const std::filesystem::path& pidFile);
 
 }  // namespace voltwise::host::testing
