@@ -19,6 +19,8 @@ APT_PACKAGES=(
   fonts-noto-cjk fonts-noto-color-emoji
   # account service tests
   postgresql postgresql-15-pgtap
+  # the real-compiler stand-in for arduino-cli (tools/avr-arduino-cli)
+  gcc-avr avr-libc arduino-core-avr
 )
 { command -v node && command -v npm; } >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 
