@@ -104,7 +104,7 @@ TEST_F(EnsureBoardSupport, StepRunningPastItsLimitIsStoppedAndEndsTheSetup) {
     setScenario(std::string(R"({"installed":[],"commands":{")") + c.slowStep +
                 R"(":{"sleep":30}}})");
     std::string log;
-    EXPECT_EQ(ensure_board_support("arduino-cli", "esp32:esp32", kIndexUrl, log, oneSecondEach),
+    EXPECT_EQ(ensure_board_support(fakeTool(), "esp32:esp32", kIndexUrl, log, oneSecondEach),
               c.completed);
     EXPECT_EQ(log, kSetupLine + std::string(c.installSays));
     EXPECT_EQ(commandLines(), c.ran);

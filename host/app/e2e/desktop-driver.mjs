@@ -303,7 +303,8 @@ export async function expectEachAnsweredOnce(session) {
 // ---- main ------------------------------------------------------------------------------------
 
 // Runs the case named on the command line, then ends everything it started and sets the exit code.
-export async function runCase(cases) {
+// A file whose cases need longer (a real compiler) gives its own time limit.
+export async function runCase(cases, { timeLimitMs = CASE_TIME_LIMIT_MS } = {}) {
   const caseName = positionals[0];
   if (!cases[caseName] || !options.app || !options['fake-cli'] || !options['relay-url']) {
     console.error(`usage: node <file> <${Object.keys(cases).join('|')}> --app FILE --fake-cli DIR --relay-url URL`);
@@ -312,10 +313,10 @@ export async function runCase(cases) {
   }
   statSync(options.app);
   const limit = setTimeout(() => {
-    console.error(`${caseName}: no result after ${CASE_TIME_LIMIT_MS} ms`);
+    console.error(`${caseName}: no result after ${timeLimitMs} ms`);
     endEverything();
     process.exit(1);
-  }, CASE_TIME_LIMIT_MS);
+  }, timeLimitMs);
   try {
     await cases[caseName]();
     console.log(`${caseName}: ok`);

@@ -122,8 +122,10 @@ await runCase({
   async run_sketch() {
     // The fake's compile holds on until the test opens the gate.
     const gate = join(home, 'compile-may-end');
+    const sketches = join(home, 'sketches.log');
     const session = await Session.start({
       scenario: { commands: { compile: { stdout: 'Sketch uses 1490 bytes\n', waitFor: gate } } },
+      env: { FAKE_ARDUINO_CLI_SKETCHES: sketches },
     });
     const request = { code: 'void setup() {}\nvoid loop() {}\n', fqbn: 'arduino:avr:mega', core: 'arduino:avr' };
     await session.script(
@@ -160,8 +162,11 @@ await runCase({
       value: 'invalid args `core` for command `run_sketch`: command run_sketch missing required key core',
     });
     assert.equal(toolRuns().filter((args) => args[0] === 'compile').length, 1, 'no tool runs for a refused request');
-    // The sketch went into the app's own temporary folder.
-    assert.equal(readFileSync(join(home, 'tmp', 'voltwise_sketch', 'voltwise_sketch.ino'), 'utf8'), request.code);
+    // The tool got the code in a sketch folder of the run's own, which is gone afterwards.
+    assert.equal(JSON.parse(readFileSync(sketches, 'utf8').trim()).sketch, request.code);
+    const folder = toolRuns().find((args) => args[0] === 'compile').at(-1);
+    assert.match(folder, /\/voltwise\/run-[0-9a-f]{16}\/voltwise_sketch$/);
+    assert.ok(!existsSync(folder), `${folder} was left behind`);
     await expectEachAnsweredOnce(session);
     await session.end();
   },

@@ -23,3 +23,7 @@ endfunction()
 voltwise_desktop_tests(desktop.test.mjs page bridge window run_sketch save_dialog restart)
 voltwise_desktop_tests(run.test.mjs run_two_boards run_compile_error run_no_board run_responsive)
 voltwise_desktop_tests(storage.test.mjs restart_keeps_course)
+
+# ▶ Run with the real-compiler stand-in; the first compile builds the Arduino core.
+voltwise_desktop_tests(real-compiler.test.mjs real_compiler_lesson1)
+set_tests_properties(host.e2e.real_compiler_lesson1 PROPERTIES TIMEOUT 600)
