@@ -50,6 +50,8 @@ std::optional<AppContext> buildAppContext(std::span<const PageFile> page,
     return std::nullopt;
   nlohmann::ordered_json info = {{"relayUrl", relayUrl}};
   return AppContext{
+      std::string(config::version),
+      {},
       page,
       contentSecurityPolicy({relayUrl, config::cloudUrl, config::childLoginUrl},
                             config::developmentBuild),

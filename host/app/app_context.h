@@ -14,6 +14,8 @@
 namespace voltwise::host {
 
 struct AppContext {
+  std::string version;     // the running app's version (the updater compares against it)
+  std::string executable;  // where the app was started from; set by main before the window opens
   std::span<const PageFile> page;
   std::string contentSecurityPolicy;
   std::string startUrl;    // the compiled-in index.html, or the dev server in development builds

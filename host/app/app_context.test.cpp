@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_config.h"
+#include "updater/minisign.h"
 
 namespace voltwise::host {
 namespace {
@@ -63,6 +64,14 @@ TEST(AppContext, WindowShowsOnlyTheAppItself) {
   EXPECT_FALSE(opensInsideApp("https://example.org/"));
   EXPECT_FALSE(opensInsideApp("voltwise://other/index.html"));
   EXPECT_EQ(opensInsideApp("http://127.0.0.1:1420/"), config::developmentBuild);
+}
+
+// The built-in key must be a readable key (else no release could ever install); the default's
+// secret half was thrown away, so it verifies nothing.
+TEST(AppContext, TheUpdateKeySettingIsAMinisignPublicKey) {
+  const Checked<MinisignPublicKey> key = parsePublicKeySetting(config::updatePublicKey);
+  ASSERT_TRUE(key.ok()) << key.error();
+  EXPECT_EQ(keyIdText(key.value().keyId).size(), 16u);
 }
 
 }  // namespace

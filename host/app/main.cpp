@@ -2,12 +2,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/app_config.h"
 #include "app/app_context.h"
+#include "app/bridge/update_facility.h"
 #include "commands/command_worker.h"
 #include "platform/desktop.h"
+#include "platform/linux/per_user_install.h"
+#include "updater/updater.h"
 
 namespace {
 
@@ -38,6 +42,24 @@ std::string_view relayUrl() {
   return voltwise::host::config::relayUrl;
 }
 
+// The update host and key the app was built with. Test builds instead take those of a server and
+// a key the tests make (VOLTWISE_TEST_UPDATE_HOST, VOLTWISE_TEST_UPDATE_KEY) and may use plain
+// HTTP on this machine's loopback addresses; release builds only ever use HTTPS.
+voltwise::host::UpdaterSettings updaterSettings(const voltwise::host::AppContext& context) {
+  using namespace voltwise::host;
+  std::string host(config::updateHost);
+  UpdaterSettings settings;
+  settings.publicKey = config::updatePublicKey;
+  settings.currentVersion = context.version;
+#ifdef VOLTWISE_TEST_BUILD
+  settings.allowLoopbackHttp = true;
+  if (const char* testHost = std::getenv("VOLTWISE_TEST_UPDATE_HOST")) host = testHost;
+  if (const char* testKey = std::getenv("VOLTWISE_TEST_UPDATE_KEY")) settings.publicKey = testKey;
+#endif
+  settings.endpoint = host + std::string(config::updateManifestPath);
+  return settings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,10 +73,18 @@ int main(int argc, char** argv) {
     fatalError("cannot start the thread that prepares the application");
   }
   if (!context) fatalError("the compiled-in page has no index.html");
+  context->executable = runningExecutable();
+#ifdef VOLTWISE_TEST_VERSION
+  // The end-to-end tests' next version: the same app under the version number after ours.
+  context->version = VOLTWISE_TEST_VERSION;
+#endif
 
   CommandWorker worker;
-  const int exitCode = runDesktop(*context, worker, options);
-  // A run may still be going on the CommandWorker; closing the window must not wait for it.
+  PerUserInstall install(context->executable);
+  Updater updater(updaterSettings(*context), install);
+  UpdateFacility updates(updater);
+  const int exitCode = runDesktop(*context, worker, updates, options);
+  // A run or a download may still be going on; closing the window must not wait for it.
   std::fflush(nullptr);
   std::_Exit(exitCode);
 }

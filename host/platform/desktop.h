@@ -4,16 +4,21 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace voltwise::host {
 
 struct AppContext;
 class CommandWorker;
+class UpdateFacility;
 
 // Runs `work` on a new thread with a stack of `stackBytes` and waits for it to finish.
 // False when the thread cannot be created.
 bool runOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& work);
+
+// The path of the running program, read at start-up: an update may move the file later.
+std::string runningExecutable();
 
 // Reports a start-up failure and ends the process.
 [[noreturn]] void fatalError(std::string_view message);
@@ -27,6 +32,7 @@ struct DesktopOptions {
 
 // Registers the facilities and the page bridge, opens window `main` and runs the event loop until
 // the window is closed. Returns the process's exit code.
-int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOptions& options);
+int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility& updates,
+               const DesktopOptions& options);
 
 }  // namespace voltwise::host

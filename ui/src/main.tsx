@@ -8,10 +8,11 @@ import { hostInfo } from './host/bridge';
 import { setAIGateway } from './ports/ai-gateway';
 import { setDbClient } from './ports/db-client';
 import { hostToolchain, setToolchainAdapter, webPreviewToolchain } from './ports/toolchain';
-import { setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
+import { hostUpdater, setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
 import { RunFlow } from './run/run-flow';
 import { LocalStorageAdapter, setStorageAdapter } from './store';
 import { RelayChatGateway } from './tutor/relay-gateway';
+import { UpdateFlow } from './update/update-flow';
 import './styles/page.css';
 import { WorkspaceModel } from './workspace/model';
 import { Workspace } from './workspace/Workspace';
@@ -27,8 +28,7 @@ async function start(): Promise<void> {
   setStorageAdapter(new LocalStorageAdapter());
   setAIGateway(new RelayChatGateway(host?.relayUrl ?? webPreviewRelayUrl));
   setToolchainAdapter(inHost ? hostToolchain : webPreviewToolchain);
-  // The desktop updater arrives with the update flow; until then no update is ever offered.
-  setUpdaterAdapter(webPreviewUpdater);
+  setUpdaterAdapter(inHost ? hostUpdater : webPreviewUpdater);
   if (accountsEnabled) setDbClient((await import('./accounts/cloud-client')).createCloudClient());
 
   const core = await loadCore();
@@ -38,6 +38,7 @@ async function start(): Promise<void> {
     const [model] = useState(() => {
       const made = new WorkspaceModel(core);
       made.installFlows(new RunFlow(made).flows());
+      made.installFlows(new UpdateFlow(made).flows());
       return made;
     });
     // The development server lets the browser console (and the screenshot script) reach the state.

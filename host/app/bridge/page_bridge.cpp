@@ -5,24 +5,24 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_config.h"
-
 namespace voltwise::host {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-enum class Route { command, saveDialog, appVersion, restart };
+enum class Route { command, saveDialog, appVersion, restart, updateCheck, updateInstall };
 
 // Everything the page may ask of the host; any other name is refused.
-constexpr std::array<std::pair<std::string_view, Route>, 6> kPageNames{{
+constexpr std::array<std::pair<std::string_view, Route>, 8> kPageNames{{
     {"list_ports", Route::command},
     {"run_sketch", Route::command},
     {"save_text_file", Route::command},
     {"save_dialog", Route::saveDialog},
     {"app_version", Route::appVersion},
     {"restart", Route::restart},
+    {"update_check", Route::updateCheck},
+    {"update_install", Route::updateInstall},
 }};
 
 std::optional<Route> routeFor(std::string_view name) {
@@ -67,9 +67,14 @@ std::optional<std::string> decodeSaveDialogOptions(const Json& args, SaveDialogO
 
 }  // namespace
 
-PageBridge::PageBridge(HostFacilities& facilities, CommandWorker& worker, PostToMainThread post,
-                       Deliver deliver)
-    : facilities_(facilities), worker_(worker), post_(post), deliver_(std::move(deliver)) {}
+PageBridge::PageBridge(HostFacilities& facilities, CommandWorker& worker, UpdateFacility& updates,
+                       std::string appVersion, PostToMainThread post, Deliver deliver)
+    : facilities_(facilities),
+      worker_(worker),
+      updates_(updates),
+      appVersion_(std::move(appVersion)),
+      post_(post),
+      deliver_(std::move(deliver)) {}
 
 void PageBridge::receive(std::string_view message) {
   // Values nested deeper than any real call are dropped while the message is read: copying a
@@ -93,21 +98,31 @@ void PageBridge::receive(std::string_view message) {
   if (!route) return answer(document, id, false, "Command " + name + " not found");
   switch (*route) {
     case Route::command:
-      worker_.submit(name, args, [this, post = post_, document, id](CommandOutcome outcome) {
-        post([this, document, id, outcome = std::move(outcome)]() mutable {
-          answer(document, id, outcome.ok, std::move(outcome.value));
-        });
+      worker_.submit(name, args, [reply = answerLater(document, id)](CommandOutcome outcome) {
+        reply(outcome.ok, std::move(outcome.value));
       });
       return;
     case Route::saveDialog:
       return handleSaveDialog(document, id, args);
     case Route::appVersion:
-      return answer(document, id, true, config::version);
+      return answer(document, id, true, appVersion_);
     case Route::restart:
       if (std::optional<std::string> failure = facilities_.restart())
         return answer(document, id, false, *failure);
       return answer(document, id, true, nullptr);
+    case Route::updateCheck:
+      return updates_.check(answerLater(document, id));
+    case Route::updateInstall:
+      return updates_.install(args, answerLater(document, id));
   }
+}
+
+std::function<void(bool, Json)> PageBridge::answerLater(std::uint64_t document, const Json& id) {
+  return [this, post = post_, document, id](bool ok, Json value) {
+    post([this, document, id, ok, value = std::move(value)]() mutable {
+      answer(document, id, ok, std::move(value));
+    });
+  };
 }
 
 void PageBridge::handleSaveDialog(std::uint64_t document, const Json& id, const Json& args) {

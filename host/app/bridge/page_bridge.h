@@ -3,8 +3,8 @@
 // failure text), unless the page has since been reloaded: answers for an earlier document are
 // dropped, so a reloaded page never receives a reply meant for a call it did not make.
 //
-// Names are a fixed table: the three commands go to the CommandWorker, the facilities to the
-// platform; every other name is refused.
+// Names are a fixed table: the three commands go to the CommandWorker, the updater's calls to the
+// UpdateFacility, the other facilities to the platform; every other name is refused.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/bridge/host_facilities.h"
+#include "app/bridge/update_facility.h"
 #include "commands/command_worker.h"
 
 namespace voltwise::host {
@@ -23,8 +24,8 @@ class PageBridge {
   using Deliver = std::function<void(const std::string& replyJson)>;  // main thread
   using PostToMainThread = void (*)(std::function<void()> task);      // callable from any thread
 
-  PageBridge(HostFacilities& facilities, CommandWorker& worker, PostToMainThread post,
-             Deliver deliver);
+  PageBridge(HostFacilities& facilities, CommandWorker& worker, UpdateFacility& updates,
+             std::string appVersion, PostToMainThread post, Deliver deliver);
 
   // A message from the page (main thread).
   void receive(std::string_view message);
@@ -37,9 +38,14 @@ class PageBridge {
               nlohmann::ordered_json value);
   void handleSaveDialog(std::uint64_t document, const nlohmann::ordered_json& id,
                         const nlohmann::ordered_json& args);
+  // An answer made on another thread, delivered on the main thread.
+  std::function<void(bool, nlohmann::ordered_json)> answerLater(std::uint64_t document,
+                                                                const nlohmann::ordered_json& id);
 
   HostFacilities& facilities_;
   CommandWorker& worker_;
+  UpdateFacility& updates_;
+  std::string appVersion_;
   PostToMainThread post_;
   Deliver deliver_;
   std::uint64_t document_ = 0;

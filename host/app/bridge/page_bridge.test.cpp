@@ -10,7 +10,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/app_config.h"
+#include "platform/linux/per_user_install.h"
 
 namespace voltwise::host {
 namespace {
@@ -72,9 +72,15 @@ class PageBridgeTest : public ::testing::Test {
 
   RecordingFacilities facilities;
   CommandWorker worker;
+  // Plain HTTP to another machine is refused before any connection is made.
+  PerUserInstall install{"/nonexistent/voltwise/voltwise"};
+  Updater updater{{"http://updates.example.org/downloads/latest.json", "", "0.3.2"}, install};
+  UpdateFacility updates{updater};
   std::vector<Json> replies;
-  PageBridge bridge{facilities, worker, postToQueue,
-                    [this](const std::string& text) { replies.push_back(Json::parse(text)); }};
+  PageBridge bridge{
+      facilities,  worker,
+      updates,     "0.3.2",
+      postToQueue, [this](const std::string& text) { replies.push_back(Json::parse(text)); }};
 };
 
 TEST_F(PageBridgeTest, RefusesNamesOutsideItsTable) {
@@ -178,6 +184,29 @@ TEST_F(PageBridgeTest, CommandsRunOnTheWorkerAndAnswerOnTheMainThread) {
             {"value",
              "invalid args `content` for command `save_text_file`: command save_text_file missing "
              "required key content"}}));
+}
+
+TEST_F(PageBridgeTest, UpdateCallsAnswerFromTheirOwnThreadThroughTheMainThread) {
+  const std::pair<Json, std::string> cases[] = {
+      {{{"name", "update_check"}},
+       "updates are only fetched over HTTPS, not from "
+       "http://updates.example.org/downloads/latest.json"},
+      {{{"name", "update_install"}, {"args", {{"handle", 1}}}},
+       "this update is no longer offered; check for updates again"},
+      {{{"name", "update_install"}, {"args", {{"handle", "1"}}}},
+       "invalid args `handle` for command `update_install`: expected a whole number"},
+      {{{"name", "update_install"}},
+       "invalid args `handle` for command `update_install`: command update_install missing "
+       "required key handle"},
+  };
+  int id = 0;
+  for (const auto& [call, failure] : cases) {
+    Json message = call;
+    message["id"] = ++id;
+    send(message);
+    if (replies.empty() || replies.back()["id"] != id) ASSERT_TRUE(runNextPostedTask());
+    EXPECT_EQ(replies.back(), (Json{{"id", id}, {"ok", false}, {"value", failure}})) << call;
+  }
 }
 
 TEST_F(PageBridgeTest, DropsAnswersMeantForAnEarlierDocument) {

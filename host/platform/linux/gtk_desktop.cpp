@@ -203,19 +203,22 @@ WebKitUserContentManager* createUserContent(const AppContext& context, PageBridg
 
 }  // namespace
 
-int runDesktop(const AppContext& context, CommandWorker& worker, const DesktopOptions& options) {
+int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility& updates,
+               const DesktopOptions& options) {
   g_set_prgname("voltwise");
   if (!gtk_init_check(nullptr, nullptr)) fatalError("cannot open the display");
   g_set_application_name(std::string(config::productName).c_str());
   setDefaultIcon();
 
-  GtkHostFacilities facilities;
+  GtkHostFacilities facilities(context.executable);
   WebKitWebView* view = nullptr;
-  PageBridge bridge(facilities, worker, postToMainThread, [&view](const std::string& reply) {
-    const std::string script = "window.__voltwiseReply && window.__voltwiseReply(" + reply + ");";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-  });
+  PageBridge bridge(facilities, worker, updates, context.version, postToMainThread,
+                    [&view](const std::string& reply) {
+                      const std::string script =
+                          "window.__voltwiseReply && window.__voltwiseReply(" + reply + ");";
+                      webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr,
+                                                          nullptr, nullptr, nullptr, nullptr);
+                    });
 
   WebKitWebContext* web = createWebContext(context, options.automation);
   WebKitUserContentManager* content = createUserContent(context, bridge);

@@ -65,10 +65,9 @@ void GtkHostFacilities::showSaveDialog(const SaveDialogOptions& options, PathCho
 
 std::optional<std::string> GtkHostFacilities::restart() {
   GError* error = nullptr;
-  g_autofree char* executable = g_file_read_link("/proc/self/exe", &error);
   // The new copy gets no arguments: a restarted app is an ordinary start.
-  char* argv[] = {executable, nullptr};
-  if (executable == nullptr ||
+  char* argv[] = {executable_.data(), nullptr};
+  if (executable_.empty() ||
       !g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
     std::string failure = error != nullptr ? error->message : "cannot start the application again";
     g_clear_error(&error);

@@ -1,5 +1,7 @@
-// Start-up pieces that need only POSIX: the large-stack thread and the fatal exit.
+// Start-up pieces that need only POSIX: the large-stack thread, the program's path and the fatal
+// exit.
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,13 @@ bool runOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& w
       pthread_create(&thread, &attributes, runWork, const_cast<std::function<void()>*>(&work)) == 0;
   pthread_attr_destroy(&attributes);
   return started && pthread_join(thread, nullptr) == 0;
+}
+
+std::string runningExecutable() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  path.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return path;
 }
 
 void fatalError(std::string_view message) {
