@@ -203,8 +203,8 @@ TEST_F(PageBridgeTest, UpdateCallsAnswerFromTheirOwnThreadThroughTheMainThread) 
   for (const auto& [call, failure] : cases) {
     Json message = call;
     message["id"] = ++id;
-    send(message);
-    if (replies.empty() || replies.back()["id"] != id) ASSERT_TRUE(runNextPostedTask());
+    EXPECT_EQ(send(message), Json());  // even a refusal comes through the main loop
+    ASSERT_TRUE(runNextPostedTask());
     EXPECT_EQ(replies.back(), (Json{{"id", id}, {"ok", false}, {"value", failure}})) << call;
   }
 }
