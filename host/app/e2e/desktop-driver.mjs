@@ -120,9 +120,9 @@ function markedProcesses() {
   return found;
 }
 
-// The app's own processes (not its web processes or the driver).
-export function appProcesses() {
-  return markedProcesses().filter((p) => p.exe === options.app);
+// The app's own processes (not its web processes or the driver), started from `program`.
+export function appProcesses(program = options.app) {
+  return markedProcesses().filter((p) => p.exe === program);
 }
 
 function endEverything() {
@@ -198,7 +198,8 @@ export class Session {
   // Starts WebKitWebDriver and the app, and waits until the app's page has loaded.
   //   scenario: the fake arduino-cli's scenario (see tools/fake-arduino-cli/arduino-cli)
   //   env: more environment for the app
-  static async start({ scenario = {}, env = {} } = {}) {
+  //   binary: the program to start (a copy of the test build elsewhere, say)
+  static async start({ scenario = {}, env = {}, binary = options.app } = {}) {
     const port = await freePort();
     const driverEnv = testEnvironment({ FAKE_ARDUINO_CLI_SCENARIO: JSON.stringify(scenario), ...env });
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env: driverEnv, stdio: 'inherit' });
@@ -206,7 +207,7 @@ export class Session {
     const base = `http://127.0.0.1:${port}`;
     await waitUntil('WebKitWebDriver to answer', async () => (await fetch(`${base}/status`)).ok);
     const created = await request(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: options.app, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
     });
     const session = new Session(base, created.sessionId);
     await session.command('POST', '/timeouts', { script: 60_000 });

@@ -27,3 +27,9 @@ voltwise_desktop_tests(storage.test.mjs restart_keeps_course)
 # ▶ Run with the real-compiler stand-in; the first compile builds the Arduino core.
 voltwise_desktop_tests(real-compiler.test.mjs real_compiler_lesson1)
 set_tests_properties(host.e2e.real_compiler_lesson1 PROPERTIES TIMEOUT 600)
+
+# The self-update: the test build, installed in a folder of the test's own, updates itself to
+# voltwise-test-next from a local server, with a release made by tools/release.py.
+voltwise_desktop_tests(update.test.mjs update update_bad_signature)
+set_tests_properties(host.e2e.update host.e2e.update_bad_signature PROPERTIES ENVIRONMENT
+  "VOLTWISE_E2E_NEXT_APP=$<TARGET_FILE:voltwise-test-next>;VOLTWISE_E2E_VERSION=${PROJECT_VERSION};VOLTWISE_E2E_NEXT_VERSION=${VOLTWISE_NEXT_TEST_VERSION};VOLTWISE_E2E_RELEASE_TOOL=${PROJECT_SOURCE_DIR}/tools/release.py")
