@@ -23,7 +23,7 @@ function offer(apply: () => Promise<void> = () => new Promise(() => {})) {
   return made;
 }
 
-function start(lang: 'en' | 'zh' = 'en', version: () => Promise<string> = async () => '0.3.2') {
+function start(lang: 'en' | 'zh' = 'en', version: () => Promise<string> = () => Promise.resolve('0.3.2')) {
   const storage = new MemoryStorage();
   storage.setItem('lang', lang);
   setStorageAdapter(storage);
@@ -36,7 +36,7 @@ describe('checkForUpdates', () => {
   it('shows a found update in the banner only, silent or manual', async () => {
     for (const manual of [false, true]) {
       const found = offer();
-      scriptedUpdater(async () => found);
+      scriptedUpdater(() => Promise.resolve(found));
       const { model, flow, added } = start();
       await flow.checkForUpdates(manual);
       expect(model.state.updateOffer).toBe(found);
@@ -45,7 +45,7 @@ describe('checkForUpdates', () => {
   });
 
   it('says nothing on a silent check that finds nothing or fails', async () => {
-    for (const answer of [async () => null, () => Promise.reject(new Error('offline'))]) {
+    for (const answer of [() => Promise.resolve(null), () => Promise.reject(new Error('offline'))]) {
       scriptedUpdater(answer);
       const { model, flow, added } = start();
       await flow.checkForUpdates(false);
@@ -61,14 +61,14 @@ describe('checkForUpdates', () => {
       version?: () => Promise<string>;
       told: string[];
     }[] = [
-      { lang: 'en', answer: async () => null, told: ['🔄 Checking for updates…', "✅ You're on the latest version (0.3.2)."] },
+      { lang: 'en', answer: () => Promise.resolve(null), told: ['🔄 Checking for updates…', "✅ You're on the latest version (0.3.2)."] },
       {
         lang: 'en',
-        answer: async () => null,
+        answer: () => Promise.resolve(null),
         version: () => Promise.reject(new Error('no host')),
         told: ['🔄 Checking for updates…', "✅ You're on the latest version."],
       },
-      { lang: 'zh', answer: async () => null, told: ['🔄 正在检查更新…', '✅ 已经是最新版了(0.3.2)。'] },
+      { lang: 'zh', answer: () => Promise.resolve(null), told: ['🔄 正在检查更新…', '✅ 已经是最新版了(0.3.2)。'] },
       {
         lang: 'en',
         answer: () => Promise.reject(new Error('the update server answered with HTTP status 404')),
@@ -76,6 +76,8 @@ describe('checkForUpdates', () => {
       },
       {
         lang: 'zh',
+        // A failure that is not an Error object is shown by its text form.
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
         answer: () => Promise.reject('offline'),
         told: ['🔄 正在检查更新…', '检查更新失败(offline)。'],
       },
@@ -93,7 +95,7 @@ describe('checkForUpdates', () => {
 describe('applyUpdate', () => {
   it('applies once however often Update is pressed, and keeps the banner while it works', async () => {
     const found = offer();
-    scriptedUpdater(async () => found);
+    scriptedUpdater(() => Promise.resolve(found));
     const { model, flow } = start();
     await flow.checkForUpdates(false);
     void flow.applyUpdate();
@@ -105,7 +107,7 @@ describe('applyUpdate', () => {
 
   it('removes the banner and says why when applying fails', async () => {
     const found = offer(() => Promise.reject(new Error('the package does not match its signature')));
-    scriptedUpdater(async () => found);
+    scriptedUpdater(() => Promise.resolve(found));
     const { model, flow, added } = start();
     await flow.checkForUpdates(false);
     await flow.applyUpdate();
@@ -122,7 +124,7 @@ describe('applyUpdate', () => {
   });
 
   it('does nothing before an update was found', async () => {
-    scriptedUpdater(async () => null);
+    scriptedUpdater(() => Promise.resolve(null));
     const { model, flow, added } = start();
     await flow.checkForUpdates(false);
     await flow.applyUpdate();
