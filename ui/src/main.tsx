@@ -11,6 +11,7 @@ import { hostToolchain, setToolchainAdapter, webPreviewToolchain } from './ports
 import { hostUpdater, setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
 import { RunFlow } from './run/run-flow';
 import { LocalStorageAdapter, setStorageAdapter } from './store';
+import { TutorConversation } from './tutor/conversation';
 import { RelayChatGateway } from './tutor/relay-gateway';
 import { UpdateFlow } from './update/update-flow';
 import './styles/page.css';
@@ -39,6 +40,7 @@ async function start(): Promise<void> {
       const made = new WorkspaceModel(core);
       made.installFlows(new RunFlow(made).flows());
       made.installFlows(new UpdateFlow(made).flows());
+      made.installFlows(new TutorConversation(made).flows());
       return made;
     });
     // The development server lets the browser console (and the screenshot script) reach the state.

@@ -1,7 +1,7 @@
 // The Workspace's state and its operations. One instance lives for the life of the page; the
 // screen renders its snapshots, and the tutor, run and update flows act through its operations.
 // State is always readable at its latest value (`state`), also from work started earlier.
-import type { BoardProfile, CircuitModel, Core, Lang, Lesson } from '../core';
+import type { BoardProfile, CircuitModel, Core, Lang, Lesson, TutorAction } from '../core';
 import type { PortInfo } from '../ports/toolchain';
 import type { UpdateOffer } from '../ports/updater';
 import {
@@ -18,11 +18,6 @@ import {
 } from '../store';
 import { uiStrings } from '../strings';
 import { type ChatBubble, lessonLine, welcomeBubbles } from '../tutor/bubbles';
-
-/** A tutor action waiting in the confirmation bar; its fields belong to the tutor's tools. */
-export interface PendingConfirm {
-  kind: 'run' | 'clearCode';
-}
 
 export interface WorkspaceState {
   lang: Lang;
@@ -43,7 +38,8 @@ export interface WorkspaceState {
   elapsedSeconds: number;
   updateOffer: UpdateOffer | null;
   updateInProgress: boolean;
-  pendingConfirm: PendingConfirm | null;
+  /** A run or clearCode action of the tutor waiting in the confirmation bar. */
+  pendingConfirm: TutorAction | null;
   settingsOpen: boolean;
   loadOpen: boolean;
   copiedShown: boolean;
@@ -191,9 +187,9 @@ export class WorkspaceModel {
     this.set({ chatBubbles: [...this.current.chatBubbles, bubble] });
   }
 
-  /** Replaces the last bubble (a reply that grows while it streams). */
-  replaceLastBubble(bubble: ChatBubble): void {
-    this.set({ chatBubbles: [...this.current.chatBubbles.slice(0, -1), bubble] });
+  /** Replaces the bubble at `index` (a reply that grows while it streams). */
+  replaceBubble(index: number, bubble: ChatBubble): void {
+    this.set({ chatBubbles: this.current.chatBubbles.map((b, i) => (i === index ? bubble : b)) });
   }
 
   // Operations.
