@@ -1,7 +1,8 @@
 // A stand-in local model server for trying the relay and the app without a real provider. It
 // speaks the OpenAI Chat Completions streaming format on 127.0.0.1 and answers every turn with
 // "You said: ⟨the last user message⟩" in a few pieces. A message "/tool NAME {json}" makes it call
-// that tool instead (when the request offers tools).
+// that tool instead (when the request offers tools); a short message that mentions the circuit,
+// the code or running it gets a demo reply with updateCircuit, setCode or run.
 //   npm run fake-provider            (port 8788, or FAKE_PROVIDER_PORT)
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import { openaiEvents } from "../test/fake-provider.ts";
@@ -22,30 +23,91 @@ interface ChatBody {
   tools?: unknown[];
 }
 
+// What the stand-in shows off when the child's message (not one of the app's long hidden turns)
+// mentions it, so the app can be tried end to end: a sketch for the editor, a new circuit, a run.
+const sketch = [
+  "void setup() {",
+  "  pinMode(13, OUTPUT);",
+  "}",
+  "",
+  "void loop() {",
+  "  digitalWrite(13, HIGH);",
+  "  delay(200);",
+  "  digitalWrite(13, LOW);",
+  "  delay(200);",
+  "}",
+  "",
+].join("\n");
+const twoLeds = {
+  parts: [
+    { id: "r1", kind: "resistor", value: "220Ω" },
+    { id: "led1", kind: "led", color: "red" },
+    { id: "r2", kind: "resistor", value: "220Ω" },
+    { id: "led2", kind: "led", color: "green" },
+  ],
+  nets: [
+    { role: "signal", endpoints: [{ pin: "DOUT" }, { part: "r1", terminal: "a" }] },
+    {
+      role: "anode",
+      endpoints: [
+        { part: "r1", terminal: "b" },
+        { part: "led1", terminal: "anode" },
+      ],
+    },
+    { role: "pwm", endpoints: [{ pin: "PWM" }, { part: "r2", terminal: "a" }] },
+    {
+      role: "anode",
+      endpoints: [
+        { part: "r2", terminal: "b" },
+        { part: "led2", terminal: "anode" },
+      ],
+    },
+    {
+      role: "gnd",
+      endpoints: [{ part: "led1", terminal: "cathode" }, { part: "led2", terminal: "cathode" }, { pin: "GND" }],
+    },
+  ],
+};
+const demos: { when: RegExp; text: string; tool: string; args: object }[] = [
+  {
+    when: /circuit|wire|电路/i,
+    text: "I added a **green LED** on its own pin, with its own resistor. 🔌",
+    tool: "updateCircuit",
+    args: twoLeds,
+  },
+  {
+    when: /code|cool|faster|代码/i,
+    text: `Let's make it blink **faster**:\n\n\`\`\`cpp\n${sketch}\`\`\`\n\n- \`delay(200)\` waits 0.2 s\n- smaller number, faster blink ✨`,
+    tool: "setCode",
+    args: { source: sketch },
+  },
+  { when: /\b(run|flash)\b|烧录|运行/i, text: "Ready to try it on your board? ▶", tool: "run", args: {} },
+];
+
+function toolCall(name: string, args: string): object[] {
+  const half = args.length >> 1;
+  return [
+    chunk({
+      tool_calls: [{ index: 0, id: "call_fake", type: "function", function: { name, arguments: args.slice(0, half) } }],
+    }),
+    chunk({ tool_calls: [{ index: 0, function: { arguments: args.slice(half) } }] }),
+    chunk({}, "tool_calls"),
+  ];
+}
+
+function words(text: string): object[] {
+  return [chunk({ role: "assistant", content: "" }), ...text.split(/(?<= )/).map((word) => chunk({ content: word }))];
+}
+
 function answer(body: ChatBody): object[] {
   const last = [...(body.messages ?? [])].reverse().find((m) => m.role === "user");
   const said = typeof last?.content === "string" ? last.content : "";
+  const offersTools = (body.tools?.length ?? 0) > 0;
   const call = /^\/tool (\w+)\s*(\{.*\})?\s*$/s.exec(said);
-  if (call && body.tools?.length) {
-    const args = call[2] ?? "{}";
-    const half = args.length >> 1;
-    return [
-      chunk({ role: "assistant", content: "On it! " }),
-      chunk({
-        tool_calls: [
-          { index: 0, id: "call_fake", type: "function", function: { name: call[1], arguments: args.slice(0, half) } },
-        ],
-      }),
-      chunk({ tool_calls: [{ index: 0, function: { arguments: args.slice(half) } }] }),
-      chunk({}, "tool_calls"),
-    ];
-  }
-  const words = `You said: ${said}`.split(/(?<= )/);
-  return [
-    chunk({ role: "assistant", content: "" }),
-    ...words.map((word) => chunk({ content: word })),
-    chunk({}, "stop"),
-  ];
+  if (call && offersTools) return [...words("On it! "), ...toolCall(call[1]!, call[2] ?? "{}")];
+  const demo = said.length < 120 && offersTools ? demos.find((d) => d.when.test(said)) : undefined;
+  if (demo) return [...words(demo.text), ...toolCall(demo.tool, JSON.stringify(demo.args))];
+  return [...words(`You said: ${said}`), chunk({}, "stop")];
 }
 
 async function serve(req: IncomingMessage, res: ServerResponse): Promise<void> {
