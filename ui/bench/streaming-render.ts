@@ -2,7 +2,8 @@
 // once with a naive full re-render, and records the main thread's time for every update.
 import { loadCore } from '../src/core';
 import { renderMarkdown } from '../src/markdown/render';
-import { CodeBlockWatch, MarkdownView } from '../src/markdown/streaming';
+import { CodeBlockWatch } from '../src/markdown/code-block-watch';
+import { MarkdownView } from '../src/markdown/streaming';
 import '../src/styles/page.css';
 import { benchReply, records } from './reply';
 

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { renderMarkdown } from './render';
-import { CodeBlockWatch, StreamingMarkdown } from './streaming';
+import { CodeBlockWatch } from './code-block-watch';
+import { StreamingMarkdown } from './streaming';
 
 // One reply with the block kinds whose ends are easy to get wrong while text is still arriving.
 const reply = [

@@ -90,25 +90,6 @@ function lineOffset(text: string, line: number): number {
   return offset;
 }
 
-/**
- * Finds the reply's code block for "Use this code" without scanning the whole reply on every
- * update: the longest block can only change when a new run of three backticks arrives.
- */
-export class CodeBlockWatch {
-  private text = '';
-  private block: string | null = null;
-
-  constructor(private readonly extract: (text: string) => string | null) {}
-
-  update(text: string): string | null {
-    const grown = text.startsWith(this.text);
-    const from = grown ? Math.max(0, this.text.length - 2) : 0;
-    if (!grown || text.indexOf('```', from) >= 0) this.block = this.extract(text);
-    this.text = text;
-    return this.block;
-  }
-}
-
 /** Draws a streaming reply into an element, replacing only the open part on each update. */
 export class MarkdownView {
   private readonly renderer = new StreamingMarkdown();

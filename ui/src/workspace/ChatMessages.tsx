@@ -1,7 +1,7 @@
 import { memo } from 'preact/compat';
 import { useLayoutEffect, useMemo, useRef } from 'preact/hooks';
 import type { MarkdownView } from '../markdown/streaming';
-import { CodeBlockWatch } from '../markdown/streaming';
+import { CodeBlockWatch } from '../markdown/code-block-watch';
 import { useMarkdownView } from '../markdown/use-markdown';
 import type { ChatBubble } from '../tutor/bubbles';
 import type { WorkspaceModel } from './model';
