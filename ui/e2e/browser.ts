@@ -32,10 +32,14 @@ export function useBrowser(): void {
 
 /**
  * A fresh page (own storage) showing the workspace. `stored` seeds local storage before the page's
- * scripts run on its first load; later reloads keep what the page wrote.
+ * scripts run on its first load; later reloads keep what the page wrote. `prepare` may set up the
+ * browser context first (say, where the relay's requests go).
  */
-export async function openWorkspace(stored: Record<string, string> = {}): Promise<Page> {
-  const { page, consoleErrors } = await openPage(stored);
+export async function openWorkspace(
+  stored: Record<string, string> = {},
+  prepare?: (context: BrowserContext) => Promise<void>,
+): Promise<Page> {
+  const { page, consoleErrors } = await openPage(stored, prepare);
   try {
     await page.locator('.app').waitFor({ timeout: 20_000 });
   } catch {
@@ -45,7 +49,10 @@ export async function openWorkspace(stored: Record<string, string> = {}): Promis
 }
 
 /** A fresh page (own storage, seeded with `stored`) as it loads, and the console errors it logs. */
-export async function openPage(stored: Record<string, string> = {}): Promise<{ page: Page; consoleErrors: string[] }> {
+export async function openPage(
+  stored: Record<string, string> = {},
+  prepare?: (context: BrowserContext) => Promise<void>,
+): Promise<{ page: Page; consoleErrors: string[] }> {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
     permissions: ['clipboard-read', 'clipboard-write'],
@@ -56,6 +63,7 @@ export async function openPage(stored: Record<string, string> = {}): Promise<{ p
     sessionStorage.setItem('e2e.seeded', '1');
     for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
   }, stored);
+  await prepare?.(context);
   const page = await context.newPage();
   contexts.push(context);
   const consoleErrors: string[] = [];

@@ -46,7 +46,8 @@ export default async function servePage(project: TestProject) {
   await readFile(join(root, 'index.html')).catch(() => {
     throw new Error(`No built page in ${root}; build the voltwise_page target first.`);
   });
-  const served = await serveFolder(root, pagePolicy());
+  // The page talks to the local relay it is built with (the browser tests send that on to theirs).
+  const served = await serveFolder(root, pagePolicy(['http://127.0.0.1:8787']));
   project.provide('pageUrl', served.url);
   return served.close;
 }

@@ -1,0 +1,104 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { bubbleTexts, openWorkspace, useBrowser } from './browser';
+import { type LocalRelay, startLocalRelay } from './relay';
+
+useBrowser();
+
+let relay: LocalRelay;
+beforeAll(async () => {
+  relay = await startLocalRelay(new URL(inject('pageUrl')).origin);
+});
+afterAll(() => relay?.stop());
+
+const profile = JSON.stringify({ name: 'Mia', age: 9, createdAt: '2025-03-01T09:30:00.000Z' });
+
+function openTutor(stored: Record<string, string> = { 'child.profile': profile }): Promise<Page> {
+  return openWorkspace(stored, (context) => relay.attach(context));
+}
+
+async function say(page: Page, text: string) {
+  await page.locator('.chat-input input').fill(text);
+  await page.locator('.chat-input button').click();
+}
+
+// A streamed reply takes a while to arrive in full, more so on a busy machine.
+const eventually = <T>(read: () => Promise<T>) => expect.poll(read, { timeout: 30_000 });
+const lastBubble = (page: Page) => bubbleTexts(page).then((texts) => texts.at(-1));
+
+/** Records every text the last bubble shows while a reply streams. */
+function watchReplies(page: Page) {
+  return page.evaluate(() => {
+    const seen: string[] = [];
+    new MutationObserver(() => {
+      const text = [...document.querySelectorAll('.messages .msg')].at(-1)?.textContent ?? '';
+      if (text.startsWith('You said') && seen.at(-1) !== text) seen.push(text);
+    }).observe(document.querySelector('.messages')!, { subtree: true, childList: true, characterData: true });
+    Object.assign(window, { seenReplies: seen });
+  });
+}
+
+const seenReplies = (page: Page) => page.evaluate(() => (window as unknown as { seenReplies: string[] }).seenReplies);
+
+describe('the tutor through the local relay', () => {
+  it('streams a reply piece by piece', async () => {
+    const page = await openTutor();
+    await watchReplies(page);
+    await say(page, 'hello there my friend how are you today');
+    await eventually(() => lastBubble(page)).toBe(
+      'You said: hello there my friend how are you today',
+    );
+    expect(await page.locator('.messages .msg.user').last().innerText()).toBe('hello there my friend how are you today');
+    const seen = await seenReplies(page);
+    expect(seen.length).toBeGreaterThan(2);
+    expect(seen.every((text, i) => i === 0 || text.startsWith(seen[i - 1]!))).toBe(true);
+    await eventually(() => page.locator('.chat-input button').isDisabled()).toBe(true); // empty box
+    expect(await page.locator('.quick-action').first().isDisabled()).toBe(false);
+  });
+
+  it('puts the model code into the editor and offers its block under the reply', async () => {
+    const page = await openTutor();
+    await say(page, 'make the code faster');
+    await eventually(() => lastBubble(page)).toBe(
+      '✏️ Put it in the code panel — press ▶ Run to try it.',
+    );
+    await eventually(() => page.locator('.cm-content').innerText()).toContain('delay(200);');
+    await eventually(() => page.locator('.apply-code').innerText()).toBe('↘ Use this code');
+    expect(await page.locator('.msg.ai.md pre code').innerText()).toContain('digitalWrite(13, HIGH);');
+  });
+
+  it('changes the circuit picture when the model sends a new circuit', async () => {
+    const page = await openTutor();
+    const before = await page.locator('.circuit-svg').innerHTML();
+    await say(page, 'add a green light to my circuit');
+    await eventually(() => lastBubble(page)).toBe('🔌 Updated the circuit!');
+    await eventually(() => page.locator('.circuit-svg').innerHTML()).not.toBe(before);
+    expect(await page.locator('.circuit-svg svg').count()).toBe(1);
+  });
+
+  it('asks before running, and runs on yes', async () => {
+    const page = await openTutor();
+    await say(page, 'flash it');
+    await eventually(() => page.locator('.confirm-bar').innerText()).toContain(
+      'Your teacher wants to flash this to the board — try it?',
+    );
+    await page.locator('.confirm-yes').click();
+    await eventually(() => page.locator('.confirm-bar').count()).toBe(0);
+    // The web preview cannot flash, and says so.
+    await eventually(() => lastBubble(page)).toContain("You can't flash in the web preview");
+  });
+});
+
+describe('the tutor without a relay', () => {
+  it('ends the turn in the error bubble', async () => {
+    // Nothing is routed: the page's own relay address has no relay in the tests.
+    const page = await openWorkspace({ 'child.profile': profile }, async (context) => {
+      await context.route('http://127.0.0.1:8787/api/chat', (route) => route.abort('connectionrefused'));
+    });
+    await say(page, 'hi');
+    await eventually(() => lastBubble(page)).toMatch(
+      /^I couldn't reach my brain just now \(.+\)\. Check the API key in ⚙\.$/,
+    );
+    expect(await page.locator('.chat-input input').isDisabled()).toBe(false);
+  });
+});
