@@ -15,7 +15,8 @@ describe('the Load dialog', () => {
     await page.locator('.load-item', { hasText: 'A button switch' }).click();
     expect(await page.locator('.modal').count()).toBe(0);
     expect(await page.locator('.panel-sub').innerText()).toBe('A button switch');
-    expect((await bubbleTexts(page)).at(-1)).toMatch(/^Lesson 2: “A button switch” ★★ — /);
+    // The tutor's greeting follows the lesson line (here it cannot reach a relay).
+    expect(await bubbleTexts(page)).toContainEqual(expect.stringMatching(/^Lesson 2: “A button switch” ★★ — /));
   });
 
   it('opens a saved course and deletes the open one', async () => {

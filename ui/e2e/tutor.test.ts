@@ -31,7 +31,7 @@ function watchReplies(page: Page) {
   return page.evaluate(() => {
     const seen: string[] = [];
     new MutationObserver(() => {
-      const text = [...document.querySelectorAll('.messages .msg')].at(-1)?.textContent ?? '';
+      const text = ([...document.querySelectorAll('.messages .msg')].at(-1)?.textContent ?? '').trim();
       if (text.startsWith('You said') && seen.at(-1) !== text) seen.push(text);
     }).observe(document.querySelector('.messages')!, { subtree: true, childList: true, characterData: true });
     Object.assign(window, { seenReplies: seen });
