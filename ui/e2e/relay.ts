@@ -34,8 +34,8 @@ function startProcess(script: string, env: Record<string, string>, ready: RegExp
       output += data.toString();
       if (ready.test(output)) resolve(child);
     };
-    child.stdout!.on('data', onData);
-    child.stderr!.on('data', onData);
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
     child.once('exit', (code) => reject(new Error(`${script} exited (${code}): ${output}`)));
   });
 }

@@ -51,7 +51,7 @@ describe('the tutor through the local relay', () => {
     expect(await page.locator('.messages .msg.user').last().innerText()).toBe('hello there my friend how are you today');
     const seen = await seenReplies(page);
     expect(seen.length).toBeGreaterThan(2);
-    expect(seen.every((text, i) => i === 0 || text.startsWith(seen[i - 1]!))).toBe(true);
+    expect(seen.every((text, i) => i === 0 || text.startsWith(seen[i - 1]))).toBe(true);
     await eventually(() => page.locator('.chat-input button').isDisabled()).toBe(true); // empty box
     expect(await page.locator('.quick-action').first().isDisabled()).toBe(false);
   });

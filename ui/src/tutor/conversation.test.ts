@@ -263,7 +263,7 @@ describe('tutor actions', () => {
     ws.flows.sendTurn('open', 'open');
     await relay.answer('', [tool('loadLesson', { lesson })]);
     expect(ws.state.lessonIdx).toBe(index);
-    expect(ws.state.code).toBe(ws.lessons[index]!.code.en);
+    expect(ws.state.code).toBe(ws.lessons[index].code.en);
     expect(bubbles().at(-1)!.text).toMatch(new RegExp(`^Lesson ${index + 1}: `));
   });
 
@@ -312,7 +312,7 @@ describe('tutor actions', () => {
 
     ws.flows.sendTurn('again', 'again');
     await relay.answer('', [tool('saveCourse', { name: 'Disco' })]);
-    const disco = listCourses()[1]!;
+    const disco = listCourses()[1];
     expect(disco).toMatchObject({ name: 'Disco', boardId: 'mega', code: '// new' });
     expect(disco.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   });
@@ -396,7 +396,7 @@ describe('the greeting after a Load-dialog pick', () => {
     expect(relay.calls).toHaveLength(1);
     await relay.answer('Hello');
     expect(relay.calls).toHaveLength(2);
-    expect(relay.last.request.messages.at(-1)!.content).toBe(core.openGreetingPrompt('en', ws.lessons[1]!.title.en));
+    expect(relay.last.request.messages.at(-1)!.content).toBe(core.openGreetingPrompt('en', ws.lessons[1].title.en));
     await relay.answer('Nice pick!');
     expect(bubbles().map((b) => b.role)).toEqual(['user', 'ai', 'ai', 'ai']);
   });
