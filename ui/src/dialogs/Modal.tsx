@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 interface ModalProps {
   class?: string;
@@ -11,7 +11,8 @@ interface ModalProps {
 export function Modal({ class: extraClass, onCancel, children }: ModalProps) {
   const cancel = useRef(onCancel);
   cancel.current = onCancel;
-  useEffect(() => {
+  // A layout effect: the listener is in place before the dialog is painted, so no key falls between.
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') cancel.current();
     };
