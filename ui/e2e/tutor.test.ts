@@ -53,7 +53,7 @@ describe('the tutor through the local relay', () => {
     expect(seen.length).toBeGreaterThan(2);
     expect(seen.every((text, i) => i === 0 || text.startsWith(seen[i - 1]))).toBe(true);
     await eventually(() => page.locator('.chat-input button').isDisabled()).toBe(true); // empty box
-    expect(await page.locator('.quick-action').first().isDisabled()).toBe(false);
+    await eventually(() => page.locator('.quick-action').first().isDisabled()).toBe(false);
   });
 
   it('puts the model code into the editor and offers its block under the reply', async () => {
