@@ -13,7 +13,7 @@ namespace voltwise {
 namespace {
 
 const std::filesystem::path kToolsFile =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "testdata" / "tutor-tools.json";
+    std::filesystem::path(VOLTWISE_CORE_TESTDATA) / "tutor-tools.json";
 
 Json readJson(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
