@@ -22,7 +22,8 @@ import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 // Generous throughout: on a busy machine the first start of WebKit alone can take many seconds.
@@ -100,6 +101,24 @@ function freePort() {
       const { port } = server.address();
       server.close(() => resolve(port));
     });
+  });
+}
+
+// Starts the chat relay (relay/) with its stand-in model server as the built-in AI on a free port,
+// ended with the case, and gives its address; a Session started with `relayUrl` talks to it.
+export async function startStandInRelay() {
+  const relay = spawn(process.execPath, ['--import', 'tsx', 'dev/stand-in-relay.ts'], {
+    cwd: join(dirname(fileURLToPath(import.meta.url)), '../../../relay'),
+    env: { ...process.env, RELAY_PORT: '0' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  children.push(relay);
+  let output = '';
+  relay.stdout.on('data', (data) => (output += data));
+  relay.stderr.on('data', (data) => (output += data));
+  return waitUntil('the stand-in relay to listen', () => {
+    if (relay.exitCode !== null) throw new Error(`the stand-in relay exited (${relay.exitCode}): ${output}`);
+    return /relay listening on (\S+)/.exec(output)?.[1];
   });
 }
 
@@ -199,9 +218,14 @@ export class Session {
   //   scenario: the fake arduino-cli's scenario (see tools/fake-arduino-cli/arduino-cli)
   //   env: more environment for the app
   //   binary: the program to start (a copy of the test build elsewhere, say)
-  static async start({ scenario = {}, env = {}, binary = options.app } = {}) {
+  //   relayUrl: the chat relay the app talks to (see startStandInRelay) instead of its built-in one
+  static async start({ scenario = {}, env = {}, binary = options.app, relayUrl } = {}) {
     const port = await freePort();
-    const driverEnv = testEnvironment({ FAKE_ARDUINO_CLI_SCENARIO: JSON.stringify(scenario), ...env });
+    const driverEnv = testEnvironment({
+      FAKE_ARDUINO_CLI_SCENARIO: JSON.stringify(scenario),
+      ...(relayUrl && { VOLTWISE_TEST_RELAY_URL: relayUrl }),
+      ...env,
+    });
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env: driverEnv, stdio: 'inherit' });
     children.push(driver);
     const base = `http://127.0.0.1:${port}`;

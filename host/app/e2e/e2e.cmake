@@ -23,6 +23,7 @@ endfunction()
 voltwise_desktop_tests(desktop.test.mjs page bridge window run_sketch save_dialog restart)
 voltwise_desktop_tests(run.test.mjs run_two_boards run_compile_error run_no_board run_responsive)
 voltwise_desktop_tests(storage.test.mjs restart_keeps_course)
+voltwise_desktop_tests(tutor.test.mjs tutor_reply_and_code tutor_circuit_and_run)
 
 # ▶ Run with the real-compiler stand-in; the first compile builds the Arduino core.
 voltwise_desktop_tests(real-compiler.test.mjs real_compiler_lesson1)
@@ -33,3 +34,14 @@ set_tests_properties(host.e2e.real_compiler_lesson1 PROPERTIES TIMEOUT 600)
 voltwise_desktop_tests(update.test.mjs update update_bad_signature)
 set_tests_properties(host.e2e.update host.e2e.update_bad_signature PROPERTIES ENVIRONMENT
   "VOLTWISE_E2E_NEXT_APP=$<TARGET_FILE:voltwise-test-next>;VOLTWISE_E2E_VERSION=${PROJECT_VERSION};VOLTWISE_E2E_NEXT_VERSION=${VOLTWISE_NEXT_TEST_VERSION};VOLTWISE_E2E_RELEASE_TOOL=${PROJECT_SOURCE_DIR}/tools/release.py")
+
+# Pictures of the window in both languages for looking at, not a test:
+#   cmake --build --preset default --target desktop-screenshots   → build/desktop-screens/
+add_custom_target(desktop-screenshots
+  COMMAND ${CMAKE_COMMAND} -E env VOLTWISE_SCREENSHOTS=${CMAKE_BINARY_DIR}/desktop-screens
+          ${VOLTWISE_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
+          ${VOLTWISE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/screenshots.mjs screens
+          --app $<TARGET_FILE:voltwise-test>
+          --fake-cli ${PROJECT_SOURCE_DIR}/tools/fake-arduino-cli
+          --relay-url ${VOLTWISE_RELAY_URL}
+  DEPENDS voltwise-test USES_TERMINAL VERBATIM)

@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { fakeToolLog, home, runCase, Session, waitUntil } from './desktop-driver.mjs';
+import { fakeToolLog, home, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
+import { bubbles, editorText, openCodePanel, runBar, typeAtEnd, waitForBubble } from './workspace.mjs';
 
 const MEGA = 'Arduino Mega or Mega 2560';
 const sketchLog = join(home, 'sketches.jsonl');
@@ -30,8 +31,8 @@ function gate(name) {
   return { path, open: () => writeFileSync(path, '') };
 }
 
-function start(scenario) {
-  return Session.start({ scenario, env: { FAKE_ARDUINO_CLI_SKETCHES: sketchLog } });
+function start(scenario, relayUrl) {
+  return Session.start({ scenario, relayUrl, env: { FAKE_ARDUINO_CLI_SKETCHES: sketchLog } });
 }
 
 function toolRuns() {
@@ -43,42 +44,6 @@ function sketchesGiven() {
     ? readFileSync(sketchLog, 'utf8').trim().split('\n').map((line) => JSON.parse(line))
     : [];
 }
-
-// The chat's bubbles as [role, text] pairs.
-function bubbles(session) {
-  return session.script(
-    `return Array.from(document.querySelectorAll('.messages .msg')).map((b) => [b.classList[1], b.innerText]);`,
-  );
-}
-
-async function waitForBubble(session, role, text) {
-  await waitUntil(`an "${role}" bubble ${JSON.stringify(text)}`, async () =>
-    (await bubbles(session)).some(([r, t]) => r === role && t === text),
-  );
-}
-
-// The editor's text, line by line as CodeMirror draws it (lesson sketches fit on the screen).
-function editorText(session) {
-  return session.script(
-    `return Array.from(document.querySelectorAll('.cm-content .cm-line')).map((l) => l.textContent).join('\\n');`,
-  );
-}
-
-async function openCodePanel(session) {
-  await session.click('.tab-btn:nth-child(2)');
-  await session.find('.cm-content');
-}
-
-// Appends a line at the end of the sketch, typed as the child would.
-async function typeAtEnd(session, line) {
-  // Keys and text go in separate commands: WebKit drops text sent after a modifier in one command.
-  await session.type('.cm-content', '\uE009\uE010\uE000\uE007');
-  await session.type('.cm-content', line);
-}
-
-const runBar = (session) =>
-  session.script(`const bar = document.querySelector('.run-bar');
-    return bar && [bar.querySelector('.run-hint').innerText, bar.querySelector('.run-elapsed').innerText];`);
 
 await runCase({
   // Two boards: the numbered list, the child's "2", then a run on that port with the editor's code.
@@ -133,18 +98,27 @@ await runCase({
     await session.end();
   },
 
-  // A compile error: the tool's message in the console after "❌ ", and the chat says so.
+  // A compile error: the tool's message in the console after "❌ ", the chat says so, and the
+  // tutor (the relay's stand-in model, which repeats the prompt) is asked to explain the error.
   async run_compile_error() {
     const error = "sketch.ino:4:1: error: expected ';' before '}' token\n";
-    const session = await start({
-      commands: { 'board list': { stdout: megasOn('/dev/ttyACM0') }, compile: { stderr: error, exit: 1 } },
-    });
+    const session = await start(
+      { commands: { 'board list': { stdout: megasOn('/dev/ttyACM0') }, compile: { stderr: error, exit: 1 } } },
+      await startStandInRelay(),
+    );
     await waitForBubble(session, 'ai', `✅ Found your board on ${MEGA} — /dev/ttyACM0.`);
     await openCodePanel(session);
     await session.click('.btn-run');
     const shown = await session.waitForText('.console', /Compile failed/);
     assert.equal(shown, `❌ ▶ Compiling…\n${error}\n❌ Compile failed — check the line above.`);
     await waitForBubble(session, 'ai', 'Hmm, something went wrong. Let me take a look…');
+    await waitForBubble(session, 'user', 'What went wrong?');
+    // The whole reply: the explain prompt with the tool's error, to its last line.
+    await waitForBubble(
+      session,
+      'ai',
+      /^You said: I tried to compile my Arduino sketch[^]*expected ';' before '}' token[^]*Compile failed — check the line above\.$/,
+    );
     assert.equal(toolRuns().filter((args) => args[0] === 'upload').length, 0);
     await session.end();
   },

@@ -3,11 +3,11 @@
 // "You said: ⟨the last user message⟩" in a few pieces. A message "/tool NAME {json}" makes it call
 // that tool instead (when the request offers tools); a short message that mentions the circuit,
 // the code or running it gets a demo reply with updateCircuit, setCode or run.
-//   npm run fake-provider            (port 8788, or FAKE_PROVIDER_PORT)
+// dev/stand-in-relay.ts starts it together with a relay that uses it as the built-in AI.
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
+import type { AddressInfo } from "node:net";
 import { openaiEvents } from "../test/fake-provider.ts";
 
-const port = Number(process.env.FAKE_PROVIDER_PORT ?? 8788);
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const chunk = (delta: object, finish_reason: string | null = null) => ({
@@ -133,9 +133,16 @@ async function serve(req: IncomingMessage, res: ServerResponse): Promise<void> {
   res.end();
 }
 
-// A request that fails half-way (the client left) ends its connection instead of the process.
-const server = createServer((req, res) => {
-  serve(req, res).catch(() => res.destroy());
-});
-
-server.listen(port, "127.0.0.1", () => console.log(`fake provider on http://127.0.0.1:${port}/v1`));
+/** Listens on 127.0.0.1 (port 0: a free one) and gives the OpenAI-compatible base URL. */
+export function startStandInModel(port: number): Promise<{ baseUrl: string }> {
+  // A request that fails half-way (the client left) ends its connection instead of the process.
+  const server = createServer((req, res) => {
+    serve(req, res).catch(() => res.destroy());
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () =>
+      resolve({ baseUrl: `http://127.0.0.1:${(server.address() as AddressInfo).port}/v1` }),
+    );
+  });
+}

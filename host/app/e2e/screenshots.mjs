@@ -1,0 +1,115 @@
+// Pictures of the desktop window in both languages, for looking at (not a test): the tutor's
+// streamed reply with its code block and button, a circuit it changed, its confirmation bar, and
+// the run flow's numbered port list, run bar, successful and failed console.
+//   cmake --build --preset default --target desktop-screenshots   (writes build/desktop-screens/)
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { home, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
+import { openCodePanel, runBar, say, waitForBubble } from './workspace.mjs';
+
+const folder = process.env.VOLTWISE_SCREENSHOTS;
+const LANGS = ['en', 'zh'];
+// Short messages that make the stand-in model answer with setCode, updateCircuit and run.
+const ASK = {
+  en: { code: 'make the code faster', circuit: 'add a green light to my circuit', run: 'flash it' },
+  zh: { code: '让代码快一点', circuit: '改一下电路', run: '烧录吧' },
+};
+const MEGA = { matching_boards: [{ name: 'Arduino Mega or Mega 2560', fqbn: 'arduino:avr:mega' }] };
+const twoBoards = JSON.stringify({
+  detected_ports: ['/dev/ttyACM0', '/dev/ttyACM1'].map((address, i) => ({
+    ...(i === 0 ? MEGA : { matching_boards: [] }),
+    port: { address, label: address, protocol: 'serial', protocol_label: 'Serial Port (USB)' },
+  })),
+});
+
+async function shoot(session, name) {
+  await session.screenshot(join(folder, `${name}.png`));
+  console.log(`${name}.png`);
+}
+
+async function switchLanguage(session, lang) {
+  const selector = `.lang-switch button:nth-child(${LANGS.indexOf(lang) + 1})`;
+  await session.click(selector);
+  await waitUntil(`the page in ${lang}`, () =>
+    session.script(`return document.querySelector(arguments[0]).classList.contains('active')`, selector),
+  );
+}
+
+// Waits until the tutor's turn is over (the quick actions are enabled again).
+function tutorIdle(session) {
+  return waitUntil('the tutor to finish its turn', () =>
+    session.script(`return document.querySelector('.quick-action')?.disabled === false`),
+  );
+}
+
+const exists = (session, selector) => session.script(`return document.querySelector(arguments[0]) !== null`, selector);
+
+await runCase(
+  {
+    async screens() {
+      if (!folder) throw new Error('set VOLTWISE_SCREENSHOTS to the folder for the pictures');
+      mkdirSync(folder, { recursive: true });
+      const relayUrl = await startStandInRelay();
+
+      const tutor = await Session.start({ relayUrl });
+      for (const lang of LANGS) {
+        await switchLanguage(tutor, lang);
+        await say(tutor, ASK[lang].code);
+        await tutor.find('.apply-code');
+        await tutorIdle(tutor);
+        await shoot(tutor, `${lang}-tutor-1-code-reply`);
+        const picture = await tutor.script(`return document.querySelector('.circuit-svg')?.innerHTML ?? ''`);
+        await say(tutor, ASK[lang].circuit);
+        await waitUntil('the changed circuit', async () =>
+          (await tutor.script(`return document.querySelector('.circuit-svg')?.innerHTML ?? ''`)) !== picture,
+        );
+        await tutorIdle(tutor);
+        await shoot(tutor, `${lang}-tutor-2-circuit-changed`);
+        await say(tutor, ASK[lang].run);
+        await tutor.find('.confirm-bar');
+        await shoot(tutor, `${lang}-tutor-3-confirm-run`);
+        await tutor.click('.confirm-no');
+        await waitUntil('the bar to go', async () => !(await exists(tutor, '.confirm-bar')));
+      }
+      await tutor.end();
+
+      // The compile waits for a gate file, so the run bar stays up until it is opened.
+      const gate = join(home, 'compile.gate');
+      const runs = await Session.start({
+        scenario: { commands: { 'board list': { stdout: twoBoards }, compile: { waitFor: gate } } },
+      });
+      for (const lang of LANGS) {
+        await switchLanguage(runs, lang);
+        await openCodePanel(runs);
+        await runs.click('.btn-ghost'); // ↻: the numbered list in this language
+        await runs.find('.msg.ai:last-child');
+        await waitUntil('the numbered port list', async () =>
+          /1\) .*\n2\) /.test(await runs.script(`return document.querySelector('.msg.ai:last-child').innerText`)),
+        );
+        await shoot(runs, `${lang}-run-1-ports`);
+        rmSync(gate, { force: true });
+        await runs.click('.btn-run');
+        await waitUntil('the run bar at 2s', async () => (await runBar(runs))?.[1] === '2s');
+        await shoot(runs, `${lang}-run-2-run-bar`);
+        writeFileSync(gate, '');
+        await waitUntil('the run to end', async () => (await runBar(runs)) === null);
+        await shoot(runs, `${lang}-run-3-success`);
+      }
+      await runs.end();
+
+      const error = "sketch.ino:4:1: error: expected ';' before '}' token\n";
+      const failing = await Session.start({ relayUrl, scenario: { commands: { compile: { stderr: error, exit: 1 } } } });
+      for (const lang of LANGS) {
+        await switchLanguage(failing, lang);
+        await openCodePanel(failing);
+        await failing.click('.btn-run');
+        await failing.waitForText('.console', /^❌/);
+        await waitForBubble(failing, 'ai', /^You said: /);
+        await tutorIdle(failing);
+        await shoot(failing, `${lang}-run-4-failed`);
+      }
+      await failing.end();
+    },
+  },
+  { timeLimitMs: 600_000 },
+);
