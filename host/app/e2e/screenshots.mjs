@@ -27,12 +27,14 @@ async function shoot(session, name) {
   console.log(`${name}.png`);
 }
 
+// Clicks the language's button unless it is on already (a click would start the chat afresh).
 async function switchLanguage(session, lang) {
   const selector = `.lang-switch button:nth-child(${LANGS.indexOf(lang) + 1})`;
+  const isOn = () => session.script(`return document.querySelector(arguments[0]).classList.contains('active')`, selector);
+  await session.find(selector);
+  if (await isOn()) return;
   await session.click(selector);
-  await waitUntil(`the page in ${lang}`, () =>
-    session.script(`return document.querySelector(arguments[0]).classList.contains('active')`, selector),
-  );
+  await waitUntil(`the page in ${lang}`, isOn);
 }
 
 // Waits until the tutor's turn is over (the quick actions are enabled again).
@@ -81,10 +83,10 @@ await runCase(
       for (const lang of LANGS) {
         await switchLanguage(runs, lang);
         await openCodePanel(runs);
-        await runs.click('.btn-ghost'); // ↻: the numbered list in this language
-        await runs.find('.msg.ai:last-child');
+        // The list from the first show, or after a language switch the one ↻ posts.
+        if (lang !== LANGS[0]) await runs.click('.btn-ghost');
         await waitUntil('the numbered port list', async () =>
-          /1\) .*\n2\) /.test(await runs.script(`return document.querySelector('.msg.ai:last-child').innerText`)),
+          /1\) .*\n2\) /.test(await runs.script(`return document.querySelector('.msg.ai:last-child')?.innerText`)),
         );
         await shoot(runs, `${lang}-run-1-ports`);
         rmSync(gate, { force: true });
