@@ -21,7 +21,7 @@ function startStandInRelay(pageOrigin: string): Promise<{ child: ChildProcess; u
     const onData = (data: Buffer) => {
       output += data.toString();
       const ready = /relay listening on (\S+)/.exec(output);
-      if (ready) resolve({ child, url: ready[1]! });
+      if (ready) resolve({ child, url: ready[1] });
     };
     child.stdout.on('data', onData);
     child.stderr.on('data', onData);
