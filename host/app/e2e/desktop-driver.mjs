@@ -93,7 +93,8 @@ export async function waitUntil(what, check, { timeoutMs = WAIT_MS, intervalMs =
 
 // ---- processes -------------------------------------------------------------------------------
 
-function freePort() {
+// A loopback port nothing listens on (until someone takes it).
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.on('error', reject);

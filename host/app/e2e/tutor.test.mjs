@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { home, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
+import { freePort, home, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
 import { editorText, say, typeAtEnd, waitForBubble } from './workspace.mjs';
 
 const sketchLog = join(home, 'sketches.jsonl');
@@ -81,6 +81,19 @@ await runCase({
     const compiled = JSON.parse(readFileSync(sketchLog, 'utf8').split('\n')[0]);
     assert.equal(compiled.command, 'compile');
     assert.match(compiled.sketch, /void loop\(\)/);
+    await session.end();
+  },
+
+  // No relay at the address: WebKit's own failure text in the error bubble, and the chat is free
+  // for the next message.
+  async tutor_no_relay() {
+    const session = await Session.start({ relayUrl: `http://127.0.0.1:${await freePort()}` });
+    await say(session, 'hi');
+    await waitForBubble(session, 'user', 'hi');
+    await waitForBubble(session, 'ai', /^I couldn't reach my brain just now \(.+\)\. Check the API key in ⚙\.$/);
+    await waitUntil('the chat box to take text again', () =>
+      session.script(`return document.querySelector('.chat-input input').disabled === false`),
+    );
     await session.end();
   },
 });
