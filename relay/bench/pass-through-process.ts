@@ -2,6 +2,7 @@
 // fake provider and its answer straight back, with no parsing at all. Started by first-record.ts.
 import { createServer, request } from "node:http";
 import type { AddressInfo } from "node:net";
+import { answerUsageRequests } from "./usage.ts";
 
 const upstream = new URL(process.env.PASS_THROUGH_TARGET ?? "");
 const server = createServer((req, res) => {
@@ -19,6 +20,7 @@ server.keepAliveTimeout = 65_000;
 server.listen(0, "127.0.0.1", () =>
   process.send?.({ url: `http://127.0.0.1:${(server.address() as AddressInfo).port}` }),
 );
+answerUsageRequests();
 process.on("disconnect", () => {
   server.closeAllConnections();
   server.close(() => process.exit(0));

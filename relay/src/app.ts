@@ -16,36 +16,50 @@ export interface RelayOptions {
   config: RelayConfig;
   /** Defaults to an in-memory token bucket; a shared store fits here when running many instances. */
   rateLimiter?: RateLimiter;
-  /** The connected peer's address, when the platform tells it (Node does; see server.ts). */
-  peerAddress?: (c: Context) => string | undefined;
+  /** How provider calls are made; the platform's own fetch by default. */
+  fetch?: typeof fetch;
   /** One line per turn: status, provider, duration. Never bodies, prompts or keys. */
   log?: (line: string) => void;
 }
 
-export function createRelay(options: RelayOptions): Hono {
+/** What the platform passes beside each request (server.ts does under Node). */
+export interface RelayBindings {
+  /** The connected peer's address. */
+  peerAddress?: string;
+}
+
+type RelayEnv = { Bindings: RelayBindings | undefined };
+export type Relay = Hono<RelayEnv>;
+
+export function createRelay(options: RelayOptions): Relay {
   const { config } = options;
   const limiter = options.rateLimiter ?? new TokenBucketLimiter(config.rateLimit.burst, config.rateLimit.perMinute);
-  const clientId = (c: Context): string => {
+  const clientId = (c: Context<RelayEnv>): string => {
     if (config.clientAddressHeader) {
       // The trusted proxy appends the address it saw; earlier entries came from the client.
       const forwarded = c.req.header(config.clientAddressHeader)?.split(",").pop()?.trim();
       if (forwarded) return forwarded;
     }
-    return options.peerAddress?.(c) ?? "unknown";
+    return c.env?.peerAddress ?? "unknown";
   };
 
   // Building a model object is costly (the provider packages compile their response schemas), so
   // the built-in default's few models are built once; learners' keys are never kept past a turn.
   const builtInModels = new Map<string, LanguageModelV3>();
   const modelFor = (chosen: ChosenModel): LanguageModelV3 => {
-    const create = () => createModel(chosen.provider, chosen.apiKey, config.baseUrls[chosen.provider], chosen.model);
+    const create = () =>
+      createModel(
+        chosen.provider,
+        { apiKey: chosen.apiKey, baseURL: config.baseUrls[chosen.provider], fetch: options.fetch },
+        chosen.model,
+      );
     if (!chosen.builtIn) return create();
     let model = builtInModels.get(chosen.model);
     if (!model) builtInModels.set(chosen.model, (model = create()));
     return model;
   };
 
-  const app = new Hono();
+  const app = new Hono<RelayEnv>();
   app.use(
     "/api/*",
     cors({

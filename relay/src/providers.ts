@@ -23,11 +23,18 @@ export const providerIds = [
 
 export type ProviderId = (typeof providerIds)[number];
 
+/** What every provider package is given: the key, an optional endpoint and the fetch to call it with. */
+export interface ModelSettings {
+  apiKey: string;
+  baseURL: string | undefined;
+  fetch: typeof fetch | undefined;
+}
+
 interface ProviderEntry {
   label: string;
   /** The local model server has no public endpoint, so it exists only once a base URL is set. */
   needsBaseUrl: boolean;
-  create(apiKey: string, baseURL: string | undefined, modelId: string): LanguageModelV3;
+  create(settings: ModelSettings, modelId: string): LanguageModelV3;
 }
 
 // The key is always passed explicitly so that a provider package never falls back to a key it
@@ -36,43 +43,43 @@ const providers: Record<ProviderId, ProviderEntry> = {
   anthropic: {
     label: "Anthropic",
     needsBaseUrl: false,
-    create: (apiKey, baseURL, modelId) => createAnthropic({ apiKey, baseURL })(modelId),
+    create: (settings, modelId) => createAnthropic(settings)(modelId),
   },
   openai: {
     label: "OpenAI",
     needsBaseUrl: false,
-    create: (apiKey, baseURL, modelId) => createOpenAI({ apiKey, baseURL }).chat(modelId),
+    create: (settings, modelId) => createOpenAI(settings).chat(modelId),
   },
   google: {
     label: "Google",
     needsBaseUrl: false,
-    create: (apiKey, baseURL, modelId) => createGoogleGenerativeAI({ apiKey, baseURL })(modelId),
+    create: (settings, modelId) => createGoogleGenerativeAI(settings)(modelId),
   },
   mistral: {
     label: "Mistral",
     needsBaseUrl: false,
-    create: (apiKey, baseURL, modelId) => createMistral({ apiKey, baseURL })(modelId),
+    create: (settings, modelId) => createMistral(settings)(modelId),
   },
   groq: {
     label: "Groq",
     needsBaseUrl: false,
-    create: (apiKey, baseURL, modelId) => createGroq({ apiKey, baseURL })(modelId),
+    create: (settings, modelId) => createGroq(settings)(modelId),
   },
   xai: {
     label: "xAI",
     needsBaseUrl: false,
-    create: (apiKey, baseURL, modelId) => createXai({ apiKey, baseURL })(modelId),
+    create: (settings, modelId) => createXai(settings)(modelId),
   },
   deepseek: {
     label: "DeepSeek",
     needsBaseUrl: false,
-    create: (apiKey, baseURL, modelId) => createDeepSeek({ apiKey, baseURL })(modelId),
+    create: (settings, modelId) => createDeepSeek(settings)(modelId),
   },
   "openai-compatible": {
     label: "the local model server",
     needsBaseUrl: true,
-    create: (apiKey, baseURL, modelId) =>
-      createOpenAICompatible({ name: "local", apiKey, baseURL: baseURL ?? "" }).chatModel(modelId),
+    create: (settings, modelId) =>
+      createOpenAICompatible({ ...settings, name: "local", baseURL: settings.baseURL ?? "" }).chatModel(modelId),
   },
 };
 
@@ -88,11 +95,6 @@ export function providerNeedsBaseUrl(id: ProviderId): boolean {
   return providers[id].needsBaseUrl;
 }
 
-export function createModel(
-  id: ProviderId,
-  apiKey: string,
-  baseURL: string | undefined,
-  modelId: string,
-): LanguageModelV3 {
-  return providers[id].create(apiKey, baseURL, modelId);
+export function createModel(id: ProviderId, settings: ModelSettings, modelId: string): LanguageModelV3 {
+  return providers[id].create(settings, modelId);
 }

@@ -1,8 +1,11 @@
-// Runs the relay under Node with @hono/node-server (local development, containers).
-import { serve, type Http2Bindings, type HttpBindings, type ServerType } from "@hono/node-server";
-import { getConnInfo } from "@hono/node-server/conninfo";
+// Runs the relay's Web-standard handler under Node (local development, containers, one process
+// per core behind a front proxy). A small adapter of our own rather than a general one: it builds
+// the Request once, sends the status and headers together with the first piece of the answer, and
+// resets the connection when an answer breaks off, so a cut reply never ends like a complete one.
+import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { createRelay, type RelayOptions } from "./app.ts";
+import { nodeFetch } from "./node-fetch.ts";
 
 export interface RunningRelay {
   url: string;
@@ -10,45 +13,97 @@ export interface RunningRelay {
 }
 
 export function startRelay(options: RelayOptions): Promise<RunningRelay> {
-  const app = createRelay({ peerAddress: (c) => getConnInfo(c).remote.address, ...options });
-  const fetch = async (request: Request, env: HttpBindings | Http2Bindings): Promise<Response> =>
-    resetOnFailure(await app.fetch(request, env), env);
+  const app = createRelay({ fetch: nodeFetch, ...options });
+  const server = createServer((incoming, outgoing) => {
+    const hangUp = new AbortController();
+    outgoing.once("close", () => {
+      if (!outgoing.writableFinished) hangUp.abort();
+    });
+    const request = toRequest(incoming, hangUp.signal);
+    Promise.resolve(app.fetch(request, { peerAddress: incoming.socket.remoteAddress }))
+      .then((response) => send(response, outgoing))
+      .catch(() => outgoing.destroy());
+  });
+  // Front proxies keep idle connections open for a while; Node's 5 s default would race with
+  // their reuse of a pooled connection.
+  server.keepAliveTimeout = 65_000;
   return new Promise((resolve) => {
-    const server: ServerType = serve(
-      { fetch, hostname: options.config.host, port: options.config.port },
-      (info: AddressInfo) => {
-        resolve({
-          url: `http://${info.family === "IPv6" ? `[${info.address}]` : info.address}:${info.port}`,
-          close: () =>
-            new Promise<void>((done) => {
-              if ("closeAllConnections" in server) server.closeAllConnections();
-              server.close(() => done());
-            }),
-        });
-      },
-    );
+    server.listen(options.config.port, options.config.host, () => {
+      const info = server.address() as AddressInfo;
+      resolve({
+        url: `http://${info.family === "IPv6" ? `[${info.address}]` : info.address}:${info.port}`,
+        close: () =>
+          new Promise<void>((done) => {
+            server.closeAllConnections();
+            server.close(() => done());
+          }),
+      });
+    });
   });
 }
 
-/**
- * A reply body that fails part-way must not end like a complete one. The Node adapter would
- * finish the chunked body with an error text, so the connection is reset here first.
- */
-function resetOnFailure(response: Response, env: HttpBindings | Http2Bindings): Response {
-  if (!response.body) return response;
-  const reader = response.body.getReader();
-  const body = new ReadableStream<Uint8Array>({
-    async pull(controller) {
-      try {
-        const { done, value } = await reader.read();
-        if (done) controller.close();
-        else controller.enqueue(value);
-      } catch {
-        env.outgoing.destroy();
-        controller.close();
-      }
-    },
-    cancel: (reason) => reader.cancel(reason),
+function toRequest(incoming: IncomingMessage, signal: AbortSignal): Request {
+  const headers = new Headers();
+  const raw = incoming.rawHeaders;
+  for (let i = 0; i < raw.length; i += 2) headers.append(raw[i]!, raw[i + 1]!);
+  const method = incoming.method ?? "GET";
+  const hasBody = method !== "GET" && method !== "HEAD";
+  return new Request(`http://${incoming.headers.host ?? "relay"}${incoming.url ?? "/"}`, {
+    method,
+    headers,
+    signal,
+    body: hasBody ? bodyStream(incoming) : null,
+    // @ts-expect-error Node's fetch needs this for a streamed body; the DOM typings lack it.
+    duplex: "half",
   });
-  return new Response(body, { status: response.status, headers: response.headers });
+}
+
+function bodyStream(incoming: IncomingMessage): ReadableStream<Uint8Array> {
+  return new ReadableStream<Uint8Array>({
+    start(controller) {
+      incoming.on("data", (chunk: Buffer) => {
+        controller.enqueue(chunk);
+        if ((controller.desiredSize ?? 0) <= 0) incoming.pause();
+      });
+      incoming.once("end", () => controller.close());
+      incoming.once("error", (error) => controller.error(error));
+    },
+    pull() {
+      incoming.resume();
+    },
+    cancel() {
+      incoming.resume(); // drain what the client still sends, so the answer can go out
+    },
+  });
+}
+
+async function send(response: Response, outgoing: ServerResponse): Promise<void> {
+  const headers: Record<string, string> = {};
+  response.headers.forEach((value, name) => (headers[name] = value));
+  outgoing.writeHead(response.status, headers);
+  if (!response.body) return void outgoing.end();
+  const reader = response.body.getReader();
+  outgoing.once("close", () => void reader.cancel().catch(() => {}));
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return void outgoing.end();
+      if (outgoing.destroyed) return;
+      // Node sends the headers with the first piece, and pieces written in the same tick together.
+      if (!outgoing.write(value)) await drained(outgoing);
+    }
+  } catch {
+    // The answer broke off: reset the connection instead of ending the body normally.
+    outgoing.destroy();
+  }
+}
+
+function drained(outgoing: ServerResponse): Promise<void> {
+  return new Promise((resume) => {
+    const done = () => {
+      outgoing.off("drain", done).off("close", done);
+      resume();
+    };
+    outgoing.once("drain", done).once("close", done);
+  });
 }

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { createRelay } from "../src/app.ts";
+import { nodeFetch } from "../src/node-fetch.ts";
 import { TokenBucketLimiter } from "../src/rate-limit.ts";
 import { startRelay, type RunningRelay } from "../src/server.ts";
 import { openaiEvents, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
@@ -80,34 +81,42 @@ describe("over a real connection", () => {
   });
 });
 
-describe("the time limit", () => {
-  let fake: FakeProvider;
-  before(async () => (fake = await startFakeProvider()));
-  after(() => fake.close());
-  const config = () => testConfig(fake.url, { timeLimitMs: 300 });
+for (const [fetchName, fetch] of [
+  ["built-in fetch", undefined],
+  ["Node fetch", nodeFetch],
+] as const) {
+  describe(`the time limit (${fetchName})`, () => {
+    let fake: FakeProvider;
+    before(async () => (fake = await startFakeProvider()));
+    after(() => fake.close());
+    const config = () => testConfig(fake.url, { timeLimitMs: 300 });
 
-  test("before the answer starts, it is an error response", async () => {
-    fake.reply({ pieces: [], hold: true });
-    const response = await postChat(createRelay({ config: config() }), {
-      ...conversation,
-      tools,
-      ...learner("openai"),
+    test("before the answer starts, it is an error response", async () => {
+      fake.reply({ pieces: [], hold: true });
+      const response = await postChat(createRelay({ config: config(), fetch }), {
+        ...conversation,
+        tools,
+        ...learner("openai"),
+      });
+      assert.equal(response.status, 504);
+      assert.deepEqual(await response.json(), { error: "the AI took too long to answer" });
     });
-    assert.equal(response.status, 504);
-    assert.deepEqual(await response.json(), { error: "the AI took too long to answer" });
-  });
 
-  test("during the answer, it ends the stream with an error record and stops the provider", async () => {
-    const holding = await startFakeProvider();
-    holding.reply({ pieces: hel, hold: true });
-    // The first piece must arrive before the limit, also on a busy machine; the limit then ends the wait.
-    const app = createRelay({ config: testConfig(holding.url, { timeLimitMs: 3000 }) });
-    const response = await postChat(app, { ...conversation, tools, ...learner("openai") });
-    assert.equal(await response.text(), '{"t":"text","v":"Hel"}\n{"t":"error","v":"the AI took too long to answer"}\n');
-    await within(HANG_DEADLINE_MS, holding.hungUp, "aborting the upstream request");
-    await holding.close();
+    test("during the answer, it ends the stream with an error record and stops the provider", async () => {
+      const holding = await startFakeProvider();
+      holding.reply({ pieces: hel, hold: true });
+      // The first piece must arrive before the limit, also on a busy machine; the limit then ends the wait.
+      const app = createRelay({ config: testConfig(holding.url, { timeLimitMs: 3000 }), fetch });
+      const response = await postChat(app, { ...conversation, tools, ...learner("openai") });
+      assert.equal(
+        await response.text(),
+        '{"t":"text","v":"Hel"}\n{"t":"error","v":"the AI took too long to answer"}\n',
+      );
+      await within(HANG_DEADLINE_MS, holding.hungUp, "aborting the upstream request");
+      await holding.close();
+    });
   });
-});
+}
 
 describe("the rate limit for the built-in AI", () => {
   test("a token bucket allows a burst, then one turn per refill interval, per client", () => {

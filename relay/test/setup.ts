@@ -1,6 +1,6 @@
 // Shared test pieces: a relay configuration pointed at a fake provider, a small tool list in the
 // app's style, and a helper that posts a turn straight into the Web-standard handler.
-import type { Hono } from "hono";
+import type { Relay, RelayBindings } from "../src/app.ts";
 import type { RelayConfig } from "../src/config.ts";
 import type { ProviderId } from "../src/providers.ts";
 
@@ -65,12 +65,21 @@ export function testConfig(url: string, overrides: Partial<RelayConfig> = {}): R
   };
 }
 
-export function postChat(app: Hono, body: unknown, headers: Record<string, string> = {}): Promise<Response> {
-  return app.request("/api/chat", {
-    method: "POST",
-    headers: { "content-type": "application/json", ...headers },
-    body: typeof body === "string" ? body : JSON.stringify(body),
-  }) as Promise<Response>;
+export function postChat(
+  app: Relay,
+  body: unknown,
+  headers: Record<string, string> = {},
+  bindings: RelayBindings = {},
+): Promise<Response> {
+  return app.request(
+    "/api/chat",
+    {
+      method: "POST",
+      headers: { "content-type": "application/json", ...headers },
+      body: typeof body === "string" ? body : JSON.stringify(body),
+    },
+    bindings,
+  ) as Promise<Response>;
 }
 
 export const learner = (provider: string, model = "test-model") => ({ provider, model, apiKey: "learner-key" });
