@@ -6,6 +6,7 @@ import { cors } from "hono/cors";
 import { readBodyText } from "./body.ts";
 import { parseChatRequest } from "./chat-request.ts";
 import type { RelayConfig } from "./config.ts";
+import { clientKey } from "./client-address.ts";
 import { chooseModel, type ChosenModel } from "./model-choice.ts";
 import { createModel, providerLabel } from "./providers.ts";
 import { TokenBucketLimiter, type RateLimiter } from "./rate-limit.ts";
@@ -33,15 +34,10 @@ export type Relay = Hono<RelayEnv>;
 
 export function createRelay(options: RelayOptions): Relay {
   const { config } = options;
-  const limiter = options.rateLimiter ?? new TokenBucketLimiter(config.rateLimit.burst, config.rateLimit.perMinute);
-  const clientId = (c: Context<RelayEnv>): string => {
-    if (config.clientAddressHeader) {
-      // The trusted proxy appends the address it saw; earlier entries came from the client.
-      const forwarded = c.req.header(config.clientAddressHeader)?.split(",").pop()?.trim();
-      if (forwarded) return forwarded;
-    }
-    return c.env?.peerAddress ?? "unknown";
-  };
+  const limiter = options.rateLimiter ?? new TokenBucketLimiter();
+  const { header } = config.clientAddress;
+  const clientId = (c: Context<RelayEnv>): string =>
+    clientKey(config.clientAddress, c.env?.peerAddress, header ? c.req.header(header) : undefined);
 
   // Building a model object is costly (the provider packages compile their response schemas), so
   // the built-in default's few models are built once; learners' keys are never kept past a turn.
@@ -83,13 +79,14 @@ export function createRelay(options: RelayOptions): Relay {
       const request = parseChatRequest(await readBodyText(c.req.raw, config.maxBodyBytes));
       const chosen = chooseModel(request, config);
       provider = chosen.provider;
-      if (chosen.builtIn) {
-        const decision = await limiter.take(clientId(c));
-        if (!decision.allowed) {
-          throw new RelayError(429, "lots of questions in a short time — wait a minute, then ask again", {
-            "retry-after": String(decision.retryAfterSeconds),
-          });
-        }
+      // Every turn counts, each kind in its own bucket: the built-in AI's and the learners' keys'.
+      const decision = chosen.builtIn
+        ? await limiter.take(`built-in ${clientId(c)}`, config.rateLimit)
+        : await limiter.take(`own-key ${clientId(c)}`, config.ownKeyRateLimit);
+      if (!decision.allowed) {
+        throw new RelayError(429, "lots of questions in a short time — wait a minute, then ask again", {
+          "retry-after": String(decision.retryAfterSeconds),
+        });
       }
       response = await streamTurn({
         request,

@@ -1,6 +1,8 @@
 // The relay's settings, read once from its environment. Nothing here is ever logged: the
 // built-in key lives in this object only.
+import type { ClientAddressSettings } from "./client-address.ts";
 import { isProviderId, providerIds, providerNeedsBaseUrl, type ProviderId } from "./providers.ts";
+import type { RateLimit } from "./rate-limit.ts";
 
 /** The provider, model and key that serve requests which carry no learner settings. */
 export interface BuiltInDefault {
@@ -21,9 +23,19 @@ export interface RelayConfig {
   baseUrls: Partial<Record<ProviderId, string>>;
   maxBodyBytes: number;
   timeLimitMs: number;
-  rateLimit: { burst: number; perMinute: number };
-  /** Header set by a trusted front proxy that carries the client's address; null trusts none. */
-  clientAddressHeader: string | null;
+  /** Per client, for turns served by the built-in AI (the relay owner pays for those). */
+  rateLimit: RateLimit;
+  /** Per client, for turns with the learner's own key: higher, but bounded all the same. */
+  ownKeyRateLimit: RateLimit;
+  clientAddress: ClientAddressSettings;
+  /**
+   * Whether turns with a learner's own key may go to an address set in RELAY_<PROVIDER>_BASE_URL.
+   * Such a server is the operator's (a local model server, a proxy) and may not check keys, so by
+   * default a made-up key must not reach it.
+   */
+  learnerKeysToBaseUrls: boolean;
+  /** A Redis server shared by all instances for the rate limit; null keeps it in memory. */
+  redisUrl: string | null;
 }
 
 export const defaultAllowedOrigins = ["voltwise://app", "http://127.0.0.1:1420", "http://localhost:1420"];
@@ -50,7 +62,16 @@ export function configFromEnv(env: Env): RelayConfig {
       burst: wholeNumber(env, "RELAY_RATE_LIMIT_BURST", 20, 1),
       perMinute: wholeNumber(env, "RELAY_RATE_LIMIT_PER_MINUTE", 6, 1),
     },
-    clientAddressHeader: text(env, "RELAY_CLIENT_ADDRESS_HEADER")?.toLowerCase() || null,
+    ownKeyRateLimit: {
+      burst: wholeNumber(env, "RELAY_OWN_KEY_RATE_LIMIT_BURST", 60, 1),
+      perMinute: wholeNumber(env, "RELAY_OWN_KEY_RATE_LIMIT_PER_MINUTE", 30, 1),
+    },
+    clientAddress: {
+      header: text(env, "RELAY_CLIENT_ADDRESS_HEADER")?.toLowerCase() || null,
+      trustedProxies: list(env, "RELAY_TRUSTED_PROXIES") ?? [],
+    },
+    learnerKeysToBaseUrls: yesNo(env, "RELAY_LEARNER_KEYS_TO_BASE_URLS"),
+    redisUrl: redisUrl(env),
   };
 }
 
@@ -101,6 +122,21 @@ function wholeNumber(env: Env, name: string, fallback: number, min: number): num
     throw new ConfigError(`${name} must be a whole number of at least ${min}`);
   }
   return number;
+}
+
+function yesNo(env: Env, name: string): boolean {
+  const value = text(env, name)?.toLowerCase();
+  if (value === undefined || value === "false") return false;
+  if (value === "true") return true;
+  throw new ConfigError(`${name} must be true or false`);
+}
+
+function redisUrl(env: Env): string | null {
+  const value = text(env, "RELAY_REDIS_URL");
+  if (value === undefined) return null;
+  // The address may hold a password, so the message never repeats it.
+  if (!/^rediss?:\/\/[^/]/.test(value)) throw new ConfigError("RELAY_REDIS_URL must be a redis:// or rediss:// URL");
+  return value;
 }
 
 function checkedUrl(name: string, value: string): string {

@@ -21,6 +21,14 @@ export function chooseModel(request: ChatRequest, config: RelayConfig): ChosenMo
         `this relay doesn't know the AI provider “${provider}” — choose another one in settings`,
       );
     }
+    // The operator's own server (a local model server, a proxy) may not check keys: a made-up key
+    // would get the operator's AI for free.
+    if (config.baseUrls[provider] && !config.learnerKeysToBaseUrls) {
+      throw new RelayError(
+        400,
+        `this relay can't take your own key for ${providerLabel(provider)} — choose another provider in settings`,
+      );
+    }
     return { provider, model, apiKey, builtIn: false };
   }
   const builtIn = config.builtIn;

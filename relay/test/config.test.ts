@@ -11,6 +11,25 @@ describe("settings from the environment", () => {
     assert.equal(config.builtIn, null);
     assert.equal(config.timeLimitMs, 245_000);
     assert.deepEqual(config.baseUrls, {});
+    assert.deepEqual(config.clientAddress, { header: null, trustedProxies: [] });
+    assert.equal(config.learnerKeysToBaseUrls, false);
+    assert.equal(config.redisUrl, null);
+  });
+
+  test("a front proxy, limits per kind of turn and a shared Redis", () => {
+    const config = configFromEnv({
+      RELAY_CLIENT_ADDRESS_HEADER: "X-Forwarded-For",
+      RELAY_TRUSTED_PROXIES: "127.0.0.1, ::1",
+      RELAY_RATE_LIMIT_BURST: "5",
+      RELAY_OWN_KEY_RATE_LIMIT_PER_MINUTE: "90",
+      RELAY_LEARNER_KEYS_TO_BASE_URLS: "true",
+      RELAY_REDIS_URL: "redis://127.0.0.1:6390/2",
+    });
+    assert.deepEqual(config.clientAddress, { header: "x-forwarded-for", trustedProxies: ["127.0.0.1", "::1"] });
+    assert.deepEqual(config.rateLimit, { burst: 5, perMinute: 6 });
+    assert.deepEqual(config.ownKeyRateLimit, { burst: 60, perMinute: 90 });
+    assert.equal(config.learnerKeysToBaseUrls, true);
+    assert.equal(config.redisUrl, "redis://127.0.0.1:6390/2");
   });
 
   test("a built-in default with extra allowed models and a local model server", () => {
@@ -57,6 +76,12 @@ describe("settings from the environment", () => {
       "a base URL that is not http",
       { RELAY_ANTHROPIC_BASE_URL: "file:///etc" },
       /RELAY_ANTHROPIC_BASE_URL must be an http or https URL/,
+    ],
+    ["a yes-or-no setting that is neither", { RELAY_LEARNER_KEYS_TO_BASE_URLS: "yes" }, /must be true or false/],
+    [
+      "a Redis address of another kind, without repeating it",
+      { RELAY_REDIS_URL: "http://user:secret@cache" },
+      /^(?!.*secret).*RELAY_REDIS_URL must be a redis:\/\/ or rediss:\/\/ URL/,
     ],
   ];
   for (const [name, env, message] of refused) {

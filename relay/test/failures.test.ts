@@ -251,6 +251,20 @@ describe("requests the relay refuses itself", () => {
       error: "this relay doesn't know the AI provider “openai-compatible” — choose another one in settings",
     },
     {
+      name: "a learner's key for the operator's own server",
+      body: { ...conversation, tools, ...learner("openai-compatible") },
+      config: { learnerKeysToBaseUrls: false },
+      status: 400,
+      error: "this relay can't take your own key for the local model server — choose another provider in settings",
+    },
+    {
+      name: "a learner's key for a provider the operator sends to another address",
+      body: { ...conversation, tools, ...learner("anthropic") },
+      config: { learnerKeysToBaseUrls: false },
+      status: 400,
+      error: "this relay can't take your own key for Anthropic — choose another provider in settings",
+    },
+    {
       name: "no learner settings and no built-in AI",
       body: { ...conversation, tools },
       config: { builtIn: null },

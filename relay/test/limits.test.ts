@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { createRelay } from "../src/app.ts";
+import { createRelay, type Relay } from "../src/app.ts";
+import { addressGroup } from "../src/client-address.ts";
 import { nodeFetch } from "../src/node-fetch.ts";
 import { TokenBucketLimiter } from "../src/rate-limit.ts";
 import { startRelay, type RunningRelay } from "../src/server.ts";
@@ -118,55 +119,120 @@ for (const [fetchName, fetch] of [
   });
 }
 
-describe("the rate limit for the built-in AI", () => {
-  test("a token bucket allows a burst, then one turn per refill interval, per client", () => {
+describe("the rate limit", () => {
+  const limit = { burst: 2, perMinute: 6 };
+
+  test("a token bucket allows a burst, then one turn per refill interval, per key", () => {
     let now = 0;
-    const limiter = new TokenBucketLimiter(2, 6, () => now);
-    assert.deepEqual([limiter.take("a"), limiter.take("a")], [{ allowed: true }, { allowed: true }]);
-    assert.deepEqual(limiter.take("a"), { allowed: false, retryAfterSeconds: 10 });
-    assert.deepEqual(limiter.take("b"), { allowed: true });
+    const limiter = new TokenBucketLimiter(() => now);
+    assert.deepEqual([limiter.take("a", limit), limiter.take("a", limit)], [{ allowed: true }, { allowed: true }]);
+    assert.deepEqual(limiter.take("a", limit), { allowed: false, retryAfterSeconds: 10 });
+    assert.deepEqual(limiter.take("b", limit), { allowed: true });
     now = 4_000;
-    assert.deepEqual(limiter.take("a"), { allowed: false, retryAfterSeconds: 6 });
+    assert.deepEqual(limiter.take("a", limit), { allowed: false, retryAfterSeconds: 6 });
     now = 10_000;
-    assert.deepEqual(limiter.take("a"), { allowed: true });
+    assert.deepEqual(limiter.take("a", limit), { allowed: true });
   });
 
   test("only the most recently seen clients are remembered", () => {
-    const limiter = new TokenBucketLimiter(1, 1, () => 0, 2);
-    limiter.take("a");
-    limiter.take("b");
-    limiter.take("c"); // forgets "a"
-    assert.deepEqual(limiter.take("a"), { allowed: true });
-    assert.equal(limiter.take("c").allowed, false);
+    const one = { burst: 1, perMinute: 1 };
+    const limiter = new TokenBucketLimiter(() => 0, 2);
+    limiter.take("a", one);
+    limiter.take("b", one);
+    limiter.take("c", one); // forgets "a"
+    assert.deepEqual(limiter.take("a", one), { allowed: true });
+    assert.equal(limiter.take("c", one).allowed, false);
   });
 
-  test("a client over its limit is told to wait; learners' own keys are not limited", async () => {
-    const fake = await startFakeProvider();
-    try {
+  describe("per client, through the relay", () => {
+    let fake: FakeProvider;
+    before(async () => {
+      fake = await startFakeProvider();
       fake.reply({ pieces: hel });
-      const config = testConfig(fake.url, {
-        builtIn: { provider: "openai", model: "gpt-test", apiKey: "relay-key", allowedModels: ["gpt-test"] },
-        rateLimit: { burst: 1, perMinute: 1 },
-        clientAddressHeader: "x-forwarded-for",
-      });
-      const app = createRelay({ config });
-      // The proxy appends the address it saw; what the client claimed before it doesn't count.
-      const from = (address: string) => ({ "x-forwarded-for": `10.9.9.9, ${address}` });
-      const builtIn = { ...conversation, tools };
-      const answered = async (response: Response) => response.status === 200 && (await response.text()) !== "";
+    });
+    after(() => fake.close());
 
-      assert.ok(await answered(await postChat(app, builtIn, from("192.0.2.1"))));
-      const limited = await postChat(app, builtIn, from("192.0.2.1"));
+    const proxy = "10.0.0.5";
+    const relay = () =>
+      createRelay({
+        config: testConfig(fake.url, {
+          builtIn: { provider: "openai", model: "gpt-test", apiKey: "relay-key", allowedModels: ["gpt-test"] },
+          rateLimit: { burst: 1, perMinute: 1 },
+          ownKeyRateLimit: { burst: 2, perMinute: 1 },
+          clientAddress: { header: "x-forwarded-for", trustedProxies: [proxy] },
+        }),
+      });
+    const builtIn = { ...conversation, tools };
+    const ownKey = { ...builtIn, ...learner("openai") };
+    /** A turn from `peer`, optionally with the X-Forwarded-For it sends; answers the status. */
+    const turn = async (app: Relay, body: object, peer: string, forwardedFor?: string) => {
+      const headers: Record<string, string> = forwardedFor ? { "x-forwarded-for": forwardedFor } : {};
+      const response = await postChat(app, body, headers, { peerAddress: peer });
+      await response.text();
+      return response.status;
+    };
+
+    test("a client over its limit is told to wait", async () => {
+      const app = relay();
+      assert.equal(await turn(app, builtIn, "192.0.2.1"), 200);
+      const limited = await postChat(app, builtIn, {}, { peerAddress: "192.0.2.1" });
       assert.equal(limited.status, 429);
       assert.equal(limited.headers.get("retry-after"), "60");
       assert.deepEqual(await limited.json(), {
         error: "lots of questions in a short time — wait a minute, then ask again",
       });
+      assert.equal(await turn(app, builtIn, "192.0.2.2"), 200);
+    });
 
-      assert.ok(await answered(await postChat(app, builtIn, from("192.0.2.2"))));
-      assert.ok(await answered(await postChat(app, { ...builtIn, ...learner("openai") }, from("192.0.2.1"))));
-    } finally {
-      await fake.close();
-    }
+    test("turns with the learner's own key have a bucket of their own, higher but bounded", async () => {
+      const app = relay();
+      assert.equal(await turn(app, builtIn, "192.0.2.1"), 200);
+      assert.equal(await turn(app, builtIn, "192.0.2.1"), 429);
+      // Any key, even a made-up one, is limited: two turns, then no more.
+      assert.deepEqual(
+        [
+          await turn(app, { ...ownKey, apiKey: "made-up-1" }, "192.0.2.1"),
+          await turn(app, { ...ownKey, apiKey: "made-up-2" }, "192.0.2.1"),
+          await turn(app, { ...ownKey, apiKey: "made-up-3" }, "192.0.2.1"),
+        ],
+        [200, 200, 429],
+      );
+    });
+
+    test("the forwarded address counts only when the trusted front proxy passes it", async () => {
+      const app = relay();
+      // Behind the proxy, the last entry is the address the proxy saw; the client wrote the rest.
+      assert.equal(await turn(app, builtIn, proxy, "198.51.100.7, 192.0.2.1"), 200);
+      assert.equal(await turn(app, builtIn, proxy, "198.51.100.8, 192.0.2.1"), 429);
+      assert.equal(await turn(app, builtIn, proxy, "192.0.2.2"), 200);
+      // Straight from a client, the header is ignored: a fresh claim per turn gets no fresh bucket.
+      assert.equal(await turn(app, builtIn, "192.0.2.9", "203.0.113.1"), 200);
+      assert.equal(await turn(app, builtIn, "192.0.2.9", "203.0.113.2"), 429);
+    });
+
+    test("IPv6 clients are limited per /64 network", async () => {
+      const app = relay();
+      assert.equal(await turn(app, builtIn, "2001:db8:1:2::a"), 200);
+      assert.equal(await turn(app, builtIn, "2001:db8:1:2:ffff:1:2:3"), 429);
+      assert.equal(await turn(app, builtIn, proxy, "2001:db8:1:2::b"), 429);
+      assert.equal(await turn(app, builtIn, "2001:db8:1:3::a"), 200);
+    });
+  });
+
+  test("addresses group by IPv4 address and IPv6 /64 network", () => {
+    const cases: [string, string][] = [
+      ["192.0.2.1", "192.0.2.1"],
+      ["::ffff:192.0.2.1", "192.0.2.1"],
+      ["2001:db8:1:2::a", "2001:db8:1:2::/64"],
+      ["2001:0DB8:0001:0002:0:0:0:a", "2001:db8:1:2::/64"],
+      ["[2001:db8:1:2::a]", "2001:db8:1:2::/64"],
+      ["fe80::1%eth0", "fe80:0:0:0::/64"],
+      ["2001:db8::", "2001:db8:0:0::/64"],
+      ["::1", "0:0:0:0::/64"],
+      ["64:ff9b::192.0.2.1", "64:ff9b:0:0::/64"],
+      ["not an address", "not an address"],
+      ["1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7:8:9"],
+    ];
+    for (const [address, group] of cases) assert.equal(addressGroup(address), group, address);
   });
 });

@@ -60,7 +60,11 @@ export function testConfig(url: string, overrides: Partial<RelayConfig> = {}): R
     maxBodyBytes: 64 * 1024,
     timeLimitMs: 10_000,
     rateLimit: { burst: 100, perMinute: 60 },
-    clientAddressHeader: null,
+    ownKeyRateLimit: { burst: 100, perMinute: 60 },
+    clientAddress: { header: null, trustedProxies: [] },
+    // The fakes stand in for every provider at a configured address.
+    learnerKeysToBaseUrls: true,
+    redisUrl: null,
     ...overrides,
   };
 }
