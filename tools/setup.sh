@@ -19,6 +19,8 @@ APT_PACKAGES=(
   fonts-noto-cjk fonts-noto-color-emoji
   # account service tests
   postgresql postgresql-15-pgtap
+  # relay: the shared rate-limit store (tests start their own) and the front in its benchmark
+  redis-server haproxy
   # the real-compiler stand-in for arduino-cli (tools/avr-arduino-cli)
   gcc-avr avr-libc arduino-core-avr
 )
