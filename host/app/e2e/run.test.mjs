@@ -147,7 +147,8 @@ await runCase({
     await openCodePanel(session);
     const code = await editorText(session);
     await session.click('.btn-run');
-    await waitUntil('the run bar to count to 2s', async () => (await runBar(session))?.[1] === '2s');
+    // At least 2s: a poll on a busy machine may miss the very second.
+    await waitUntil('the run bar to count to 2s', async () => parseInt((await runBar(session))?.[1]) >= 2);
     await typeAtEnd(session, '// typed during the run');
     await waitUntil('the typing in the editor', async () =>
       (await editorText(session)).endsWith('// typed during the run'),

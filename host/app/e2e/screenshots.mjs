@@ -91,7 +91,7 @@ await runCase(
         await shoot(runs, `${lang}-run-1-ports`);
         rmSync(gate, { force: true });
         await runs.click('.btn-run');
-        await waitUntil('the run bar at 2s', async () => (await runBar(runs))?.[1] === '2s');
+        await waitUntil('the run bar at 2s or more', async () => parseInt((await runBar(runs))?.[1]) >= 2);
         await shoot(runs, `${lang}-run-2-run-bar`);
         writeFileSync(gate, '');
         await waitUntil('the run to end', async () => (await runBar(runs)) === null);
