@@ -80,7 +80,21 @@ export function storedItem(page: Page, key: string): Promise<string | null> {
   return page.evaluate((k) => localStorage.getItem(k), key);
 }
 
+/**
+ * Polls `read` until its value passes the assertion that follows: what a click or a key starts
+ * (a render, a storage write, a clipboard write) lands a moment later, later still on a busy
+ * machine. The deadline is only reached by a fault.
+ */
+export function eventually<T>(read: () => Promise<T>) {
+  return expect.poll(read, { timeout: 30_000 });
+}
+
 /** The texts of the chat bubbles, in order. */
 export function bubbleTexts(page: Page): Promise<string[]> {
   return page.locator('.messages .msg').allInnerTexts();
+}
+
+/** The text of the last chat bubble. */
+export function lastBubble(page: Page): Promise<string | undefined> {
+  return bubbleTexts(page).then((texts) => texts.at(-1));
 }

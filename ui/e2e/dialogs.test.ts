@@ -1,5 +1,6 @@
+import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { bubbleTexts, openWorkspace, storedItem, useBrowser } from './browser';
+import { bubbleTexts, eventually, lastBubble, openWorkspace, storedItem, useBrowser } from './browser';
 import { savedCourse } from './fixtures';
 
 useBrowser();
@@ -8,15 +9,17 @@ describe('the Load dialog', () => {
   it('opens a lesson', async () => {
     const page = await openWorkspace();
     await page.locator('.load-btn').click();
-    expect(await page.locator('.load-item.active .load-item-name').innerText()).toBe('Make the light blink');
-    expect(await page.locator('.load-empty').innerText()).toBe(
+    await eventually(() => page.locator('.load-item.active .load-item-name').innerText()).toBe('Make the light blink');
+    await eventually(() => page.locator('.load-empty').innerText()).toBe(
       "Nothing saved yet — make something cool and I'll save it for you! 🌟",
     );
     await page.locator('.load-item', { hasText: 'A button switch' }).click();
-    expect(await page.locator('.modal').count()).toBe(0);
-    expect(await page.locator('.panel-sub').innerText()).toBe('A button switch');
+    await eventually(() => page.locator('.modal').count()).toBe(0);
+    await eventually(() => page.locator('.panel-sub').innerText()).toBe('A button switch');
     // The tutor's greeting follows the lesson line (here it cannot reach a relay).
-    expect(await bubbleTexts(page)).toContainEqual(expect.stringMatching(/^Lesson 2: “A button switch” ★★ — /));
+    await eventually(() => bubbleTexts(page)).toContainEqual(
+      expect.stringMatching(/^Lesson 2: “A button switch” ★★ — /),
+    );
   });
 
   it('opens a saved course and deletes the open one', async () => {
@@ -24,19 +27,19 @@ describe('the Load dialog', () => {
     const page = await openWorkspace({ courses: JSON.stringify([savedCourse(), other]) });
     await page.locator('.load-btn').click();
     await page.locator('.load-item', { hasText: 'Green glow' }).click();
-    expect(await page.locator('.panel-sub').innerText()).toBe('Green glow');
-    expect(await page.locator('.board-sel').inputValue()).toBe('esp32');
-    expect(await storedItem(page, 'course.open')).toBe(savedCourse().id);
+    await eventually(() => page.locator('.panel-sub').innerText()).toBe('Green glow');
+    await eventually(() => page.locator('.board-sel').inputValue()).toBe('esp32');
+    await eventually(() => storedItem(page, 'course.open')).toBe(savedCourse().id);
 
     await page.locator('.load-btn').click();
     await page.locator('.load-item', { hasText: 'Green glow' }).locator('.load-del').click();
-    expect(await page.locator('.load-item-name', { hasText: 'Green glow' }).count()).toBe(0);
-    expect(await page.locator('.load-item-name', { hasText: 'Other' }).count()).toBe(1);
+    await eventually(() => page.locator('.load-item-name', { hasText: 'Green glow' }).count()).toBe(0);
+    await eventually(() => page.locator('.load-item-name', { hasText: 'Other' }).count()).toBe(1);
     await page.locator('.modal-btns button').click();
-    expect(await page.locator('.panel-sub').innerText()).toBe('Make the light blink');
-    expect(await page.locator('.parts').count()).toBe(1);
-    expect(await storedItem(page, 'course.open')).toBeNull();
-    expect(JSON.parse((await storedItem(page, 'courses'))!)).toEqual([other]);
+    await eventually(() => page.locator('.panel-sub').innerText()).toBe('Make the light blink');
+    await eventually(() => page.locator('.parts').count()).toBe(1);
+    await eventually(() => storedItem(page, 'course.open')).toBeNull();
+    await eventually(async () => JSON.parse((await storedItem(page, 'courses'))!) as unknown).toEqual([other]);
   });
 
   it('keeps a broken course closed and says so', async () => {
@@ -44,49 +47,57 @@ describe('the Load dialog', () => {
     const page = await openWorkspace({ courses: JSON.stringify([broken]) });
     await page.locator('.load-btn').click();
     await page.locator('.load-item', { hasText: 'Green glow' }).click();
-    expect(await page.locator('.modal').count()).toBe(0);
-    expect((await bubbleTexts(page)).at(-1)).toBe("Oops — that course looks broken, so I couldn't open it.");
+    await eventually(() => page.locator('.modal').count()).toBe(0);
+    await eventually(() => lastBubble(page)).toBe("Oops — that course looks broken, so I couldn't open it.");
     expect(await page.locator('.panel-sub').innerText()).toBe('Make the light blink');
   });
 });
 
 describe('the Settings dialog', () => {
-  it('opens on the first provider and stores a key, then clears it with an empty key', async () => {
-    const page = await openWorkspace();
+  /** Opens Settings and waits until it shows the stored values (Save is enabled from then on). */
+  async function openSettings(page: Page) {
     await page.locator('.icon-btn').click();
     const dialog = page.locator('.modal');
+    await eventually(() => dialog.locator('.btn-run').isEnabled()).toBe(true);
+    return dialog;
+  }
+
+  const storedSettings = async (page: Page) => {
+    const stored = await storedItem(page, 'ai.settings');
+    return stored === null ? null : (JSON.parse(stored) as unknown);
+  };
+
+  it('opens on the first provider and stores a key, then clears it with an empty key', async () => {
+    const page = await openWorkspace();
+    const dialog = await openSettings(page);
     expect(await dialog.locator('select').inputValue()).toBe('anthropic');
     expect(await dialog.locator('input[type=text]').inputValue()).toBe('claude-sonnet-4-6');
     expect(await dialog.locator('input[type=password]').inputValue()).toBe('');
     expect(await dialog.locator('.update-check').count()).toBe(0);
 
     await dialog.locator('select').selectOption('openai');
-    expect(await dialog.locator('input[type=text]').inputValue()).toBe('gpt-4o');
+    await eventually(() => dialog.locator('input[type=text]').inputValue()).toBe('gpt-4o');
     await dialog.locator('input[type=password]').fill('  sk-test-123  ');
     await dialog.locator('.btn-run').click();
-    expect(JSON.parse((await storedItem(page, 'ai.settings'))!)).toEqual({
-      provider: 'openai',
-      model: 'gpt-4o',
-      key: 'sk-test-123',
-    });
-    expect((await bubbleTexts(page)).at(-1)).toBe('✅ Saved — now using your own AI.');
+    await eventually(() => storedSettings(page)).toEqual({ provider: 'openai', model: 'gpt-4o', key: 'sk-test-123' });
+    await eventually(() => lastBubble(page)).toBe('✅ Saved — now using your own AI.');
+    await eventually(() => page.locator('.modal').count()).toBe(0);
 
-    await page.locator('.icon-btn').click();
+    await openSettings(page);
     expect(await dialog.locator('input[type=password]').inputValue()).toBe('sk-test-123');
     await dialog.locator('input[type=password]').fill('   ');
     await dialog.locator('.btn-run').click();
-    expect(await storedItem(page, 'ai.settings')).toBeNull();
-    expect((await bubbleTexts(page)).at(-1)).toBe('Switched back to the built-in AI.');
+    await eventually(() => storedSettings(page)).toBeNull();
+    await eventually(() => lastBubble(page)).toBe('Switched back to the built-in AI.');
   });
 
   it("fills in the provider's default model when the model box is left empty", async () => {
     const page = await openWorkspace();
-    await page.locator('.icon-btn').click();
-    const dialog = page.locator('.modal');
+    const dialog = await openSettings(page);
     await dialog.locator('input[type=text]').fill('  ');
     await dialog.locator('input[type=password]').fill('sk-ant-1');
     await dialog.locator('.btn-run').click();
-    expect(JSON.parse((await storedItem(page, 'ai.settings'))!)).toEqual({
+    await eventually(() => storedSettings(page)).toEqual({
       provider: 'anthropic',
       model: 'claude-sonnet-4-6',
       key: 'sk-ant-1',
@@ -96,17 +107,19 @@ describe('the Settings dialog', () => {
   it('closes without a word on Cancel, Escape or a click on the backdrop', async () => {
     const page = await openWorkspace();
     const before = await bubbleTexts(page);
+    const modals = () => page.locator('.modal').count();
     await page.locator('.icon-btn').click();
     await page.locator('.modal-backdrop').click({ position: { x: 5, y: 5 } });
-    expect(await page.locator('.modal').count()).toBe(0);
+    await eventually(modals).toBe(0);
     await page.locator('.icon-btn').click();
     await page.locator('.modal').click();
-    expect(await page.locator('.modal').count()).toBe(1);
+    expect(await modals()).toBe(1);
     await page.locator('.modal .btn-ghost', { hasText: 'Cancel' }).click();
-    expect(await page.locator('.modal').count()).toBe(0);
+    await eventually(modals).toBe(0);
     await page.locator('.load-btn').click();
+    await page.locator('.modal').waitFor();
     await page.keyboard.press('Escape');
-    expect(await page.locator('.modal').count()).toBe(0);
+    await eventually(modals).toBe(0);
     expect(await bubbleTexts(page)).toEqual(before);
   });
 });

@@ -1,18 +1,29 @@
 import { readFile } from 'node:fs/promises';
+import type { BrowserContext, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { bubbleTexts, openWorkspace, storedItem, useBrowser } from './browser';
+import { bubbleTexts, eventually, openWorkspace, storedItem, useBrowser } from './browser';
 import { savedCourse, withCourses } from './fixtures';
 
 useBrowser();
 
-async function openCodeTab(page: Awaited<ReturnType<typeof openWorkspace>>) {
+async function openCodeTab(page: Page) {
   await page.locator('.tab-btn', { hasText: 'Code' }).click();
   await page.locator('.cm-content').waitFor();
 }
 
+/**
+ * Stops the page's clock (timers, frames, Date) at a moment after start-up: from then on its
+ * timers fire only when the test moves the clock on with `page.clock.runFor`.
+ */
+async function stopClock(page: Page) {
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+}
+
+const withClock = (context: BrowserContext) => context.clock.install();
+
 describe('the code panel', () => {
   it('writes an open course once, 700 ms after the last keystroke', async () => {
-    const page = await openWorkspace(withCourses(savedCourse()));
+    const page = await openWorkspace(withCourses(savedCourse()), withClock);
     await openCodeTab(page);
     await page.evaluate(() => {
       const counted = window as unknown as { courseWrites: number };
@@ -26,13 +37,21 @@ describe('the code panel', () => {
       };
     });
     const writes = () => page.evaluate(() => (window as unknown as { courseWrites: number }).courseWrites);
-
     await page.locator('.cm-content').click();
     await page.keyboard.press('Control+End');
-    await page.keyboard.type('// hi', { delay: 50 });
+    await stopClock(page);
+
+    // Keystrokes 300 ms apart: 1.5 s in all, but never the 700 ms pause.
+    for (const key of '// hi') {
+      await page.keyboard.type(key);
+      await page.clock.runFor(300);
+    }
     expect(await writes()).toBe(0);
-    await expect.poll(writes, { timeout: 5000 }).toBe(1);
-    await page.waitForTimeout(1000);
+    await page.clock.runFor(300);
+    expect(await writes()).toBe(0);
+    await page.clock.runFor(500);
+    expect(await writes()).toBe(1);
+    await page.clock.runFor(5000);
     expect(await writes()).toBe(1);
     const [stored] = JSON.parse((await storedItem(page, 'courses'))!) as { code: string }[];
     expect(stored.code).toBe(`${savedCourse().code}// hi`);
@@ -46,27 +65,30 @@ describe('the code panel', () => {
     await page.keyboard.press('Control+a');
     await page.keyboard.type('int mine;');
     await page.locator('.lang-switch button', { hasText: '中' }).click();
-    expect(await editor.innerText()).toContain('void loop()');
+    await eventually(() => editor.innerText()).toContain('void loop()');
     await editor.click();
     await page.keyboard.press('Control+z');
-    expect(await editor.innerText()).toBe('int mine;');
+    await eventually(() => editor.innerText()).toBe('int mine;');
 
     await page.locator('.tab-btn', { hasText: '电路图' }).click();
     await page.locator('.tab-btn', { hasText: '代码' }).click();
-    await editor.waitFor();
-    expect(await editor.innerText()).toBe('int mine;');
+    await eventually(() => editor.innerText()).toBe('int mine;');
   });
 
   it('copies the sketch and shows "✓ Copied" for a moment', async () => {
-    const page = await openWorkspace();
+    const page = await openWorkspace({}, withClock);
     await openCodeTab(page);
+    await stopClock(page);
     const copy = page.locator('.panel-head-tools .load-btn').first();
     expect(await copy.innerText()).toBe('📋 Copy');
     await copy.click();
+    // Shown once the clipboard has the text, and held while the clock stands still.
+    await eventually(() => copy.innerText()).toBe('✓ Copied');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toContain('void loop()');
+    await page.clock.runFor(1000);
     expect(await copy.innerText()).toBe('✓ Copied');
-    const code = await page.evaluate(() => navigator.clipboard.readText());
-    expect(code).toContain('void loop()');
-    await expect.poll(() => copy.innerText(), { timeout: 5000 }).toBe('📋 Copy');
+    await page.clock.runFor(1000);
+    await eventually(() => copy.innerText()).toBe('📋 Copy');
     expect(await bubbleTexts(page)).toHaveLength(2);
   });
 
@@ -74,6 +96,7 @@ describe('the code panel', () => {
     const page = await openWorkspace();
     await openCodeTab(page);
     await page.locator('.panel-head-tools .load-btn', { hasText: 'Copy' }).click();
+    await page.locator('.panel-head-tools .load-btn', { hasText: 'Copied' }).waitFor();
     const code = await page.evaluate(() => navigator.clipboard.readText());
     const [download] = await Promise.all([
       page.waitForEvent('download'),

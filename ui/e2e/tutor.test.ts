@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { bubbleTexts, openWorkspace, useBrowser } from './browser';
+import { eventually, lastBubble, openWorkspace, useBrowser } from './browser';
 import { type LocalRelay, startLocalRelay } from './relay';
 
 useBrowser();
@@ -21,10 +21,6 @@ async function say(page: Page, text: string) {
   await page.locator('.chat-input input').fill(text);
   await page.locator('.chat-input button').click();
 }
-
-// A streamed reply takes a while to arrive in full, more so on a busy machine.
-const eventually = <T>(read: () => Promise<T>) => expect.poll(read, { timeout: 30_000 });
-const lastBubble = (page: Page) => bubbleTexts(page).then((texts) => texts.at(-1));
 
 /** Records every text the last bubble shows while a reply streams. */
 function watchReplies(page: Page) {
@@ -69,6 +65,7 @@ describe('the tutor through the local relay', () => {
 
   it('changes the circuit picture when the model sends a new circuit', async () => {
     const page = await openTutor();
+    await page.locator('.circuit-svg svg').waitFor();
     const before = await page.locator('.circuit-svg').innerHTML();
     await say(page, 'add a green light to my circuit');
     await eventually(() => lastBubble(page)).toBe('🔌 Updated the circuit!');
@@ -99,6 +96,6 @@ describe('the tutor without a relay', () => {
     await eventually(() => lastBubble(page)).toMatch(
       /^I couldn't reach my brain just now \(.+\)\. Check the API key in ⚙\.$/,
     );
-    expect(await page.locator('.chat-input input').isDisabled()).toBe(false);
+    await eventually(() => page.locator('.chat-input input').isDisabled()).toBe(false);
   });
 });

@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { openPage, useBrowser } from '../browser';
+import { eventually, openPage, useBrowser } from '../browser';
 import { familyNames, parentToken, seedFamily, signIn } from './cloud-api';
 
 useBrowser();
@@ -29,7 +29,7 @@ async function kidSignIn(page: Page, code: string, name: string, pin: string): P
 /** A kid's failed attempt: the fixed message shows and the button is ready again. */
 async function expectRefused(page: Page): Promise<void> {
   await page.getByRole('button', { name: "Let's go ▶" }).waitFor();
-  await expect.poll(() => page.locator('.auth-err').innerText()).toBe(KID_FAILED);
+  await eventually(() => page.locator('.auth-err').innerText()).toBe(KID_FAILED);
 }
 
 async function parentSignIn(page: Page, email: string, password: string): Promise<void> {
@@ -50,32 +50,30 @@ describe('family accounts', () => {
     await page.getByLabel('Email').fill(' ana@example.org ');
     await page.getByLabel('Password').fill('parent-pass');
     await page.getByRole('button', { name: 'Create account' }).click();
-    await expect
-      .poll(() => page.locator('.auth-err').innerText())
-      .toBe('Account created. If email confirmation is on, check your inbox, then sign in.');
+    await eventually(() => page.locator('.auth-err').innerText()).toBe(
+      'Account created. If email confirmation is on, check your inbox, then sign in.',
+    );
 
     await page.getByRole('button', { name: 'Have an account? Sign in' }).click();
-    await expect.poll(() => page.locator('.auth-err').count()).toBe(0);
+    await eventually(() => page.locator('.auth-err').count()).toBe(0);
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-    await page.locator('.auth-head').waitFor();
-    expect(await page.locator('.auth-head').innerText()).toContain('Parent setup\nana@example.org');
+    await eventually(() => page.locator('.auth-head').innerText()).toContain('Parent setup\nana@example.org');
 
     await page.getByRole('button', { name: 'Create family' }).click();
     const code = await page.locator('.fam-code strong').innerText();
     expect(code).toMatch(/^[A-HJKMNP-Z2-9]{6}$/);
-    expect(await page.locator('.auth-note').innerText()).toBe('No kids yet — add one below.');
+    await eventually(() => page.locator('.auth-note').innerText()).toBe('No kids yet — add one below.');
     expect(await familyNames(await signIn('ana@example.org'))).toEqual(['My family']);
 
     const add = page.getByRole('button', { name: 'Add kid' });
     await page.getByLabel('Name', { exact: true }).fill('Halden');
     await page.getByLabel('PIN (6–8 digits)').fill('12345');
-    await expect.poll(() => add.isDisabled()).toBe(true);
+    await eventually(() => add.isDisabled()).toBe(true);
     await page.getByLabel('PIN (6–8 digits)').fill('123456');
-    await expect.poll(() => add.isEnabled()).toBe(true);
+    await eventually(() => add.isEnabled()).toBe(true);
     await add.click();
-    await page.locator('.kid-row').waitFor();
-    expect(await page.locator('.kid-row').allInnerTexts()).toEqual(['🧒\nHalden']);
-    expect(await page.getByLabel('Name', { exact: true }).inputValue()).toBe('');
+    await eventually(() => page.locator('.kid-row').allInnerTexts()).toEqual(['🧒\nHalden']);
+    await eventually(() => page.getByLabel('Name', { exact: true }).inputValue()).toBe('');
 
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.locator('.auth-tabs').waitFor();
@@ -92,12 +90,11 @@ describe('family accounts', () => {
     await page.getByLabel('Name', { exact: true }).fill('Kim');
     await page.getByLabel('PIN (6–8 digits)').fill('12345a');
     await page.getByRole('button', { name: 'Add kid' }).click();
-    await expect.poll(() => page.locator('.auth-err').innerText()).toBe('The PIN must be 6 to 8 digits.');
+    await eventually(() => page.locator('.auth-err').innerText()).toBe('The PIN must be 6 to 8 digits.');
     expect(await page.getByLabel('Name', { exact: true }).inputValue()).toBe('Kim');
     await page.getByLabel('PIN (6–8 digits)').fill('123456');
     await page.getByRole('button', { name: 'Add kid' }).click();
-    await page.locator('.kid-row').waitFor();
-    expect(await page.locator('.kid-name').allInnerTexts()).toEqual(['Kim']);
+    await eventually(() => page.locator('.kid-name').allInnerTexts()).toEqual(['Kim']);
     expect(await familyNames(await signIn('pia@example.org'))).toEqual(['The Pias']);
   });
 
@@ -132,7 +129,7 @@ describe('family accounts', () => {
     await page.getByLabel('邮箱').fill('zh@example.org');
     await page.getByLabel('密码').fill('wrong-pass');
     await page.getByRole('button', { name: '登录', exact: true }).click();
-    await expect.poll(() => page.locator('.auth-err').innerText()).toBe('Invalid login credentials');
+    await eventually(() => page.locator('.auth-err').innerText()).toBe('Invalid login credentials');
     await page.getByLabel('密码').fill('parent-pass');
     await page.getByRole('button', { name: '登录', exact: true }).click();
     await page.getByRole('button', { name: '创建家庭' }).click();
