@@ -1,10 +1,12 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import type { WorkspaceModel, WorkspaceState } from './model';
 
 /** The model's latest state; the calling component re-renders on every change. */
 export function useModelState(model: WorkspaceModel): WorkspaceState {
   const [state, setState] = useState(model.state);
-  useEffect(() => {
+  // Subscribed in a layout effect, so before the first paint; the state is read again there for a
+  // change made after the render (say, by a child's layout effect).
+  useLayoutEffect(() => {
     setState(model.state);
     return model.subscribe(() => setState(model.state));
   }, [model]);
