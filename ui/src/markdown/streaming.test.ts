@@ -39,20 +39,24 @@ const reply = [
   'The end.',
 ].join('\n');
 
-/** Feeds a reply in pieces of `step` characters; each update's HTML must match a whole render. */
+/**
+ * Feeds a reply in pieces of `step` characters (never half a character, as the relay's decoder
+ * never gives one); each update's HTML must match a whole render.
+ */
 function streamInSteps(text: string, step: number) {
+  const characters = Array.from(text);
   const renderer = new StreamingMarkdown();
   let shown = '';
   let finalChars = 0;
-  for (let end = Math.min(step, text.length); ; end = Math.min(end + step, text.length)) {
-    const prefix = text.slice(0, end);
+  for (let end = Math.min(step, characters.length); ; end = Math.min(end + step, characters.length)) {
+    const prefix = characters.slice(0, end).join('');
     const { reset, final, open } = renderer.update(prefix);
     if (reset) finalChars = 0;
     const kept = reset ? '' : shown.slice(0, finalChars);
     finalChars = kept.length + final.length;
     shown = kept + final + open;
     expect(shown, `after ${end} characters`).toBe(renderMarkdown(prefix));
-    if (end === text.length) return { renderer, shown, openLength: open.length };
+    if (end === characters.length) return { renderer, shown, openLength: open.length };
   }
 }
 
@@ -65,6 +69,22 @@ describe('StreamingMarkdown', { timeout: 60_000 }, () => {
   it('keeps the open part to the last block', () => {
     const { openLength } = streamInSteps(reply, 17);
     expect(openLength).toBeLessThan(30);
+  });
+
+  // Texts whose rendering changes when a later line arrives; fed one character at a time, so every
+  // split between two records is tried.
+  it.each([
+    ['a fence split across records', 'Try this:\n\n```cpp\nvoid loop() {}\n```\nDone.\n\n```\nopen'],
+    ['backticks inside a code block', '```\nconst char* s = "``";\n````\n\nafter'],
+    ['a list continuing across blank lines', '- one\n- two\n\n- three\n\n  more of three\n\nafter'],
+    ['an ordered list after a paragraph', 'Steps:\n1. wire\n2. run\n\n10. count\n11. stop'],
+    ['CJK text and emoji', '灯会一闪一闪的。🎉\n\n试试把 `delay(500)` 改小一点!\n- 第一步\n- 第二步 🔌\n\n好的'],
+    ['a paragraph that becomes a setext heading', 'Title\n---\nbody\n\nOther\n===\n\nend'],
+    ['a paragraph that becomes a table', '| pin | use |\n|---|---|\n| 13 | LED |\n\nnext'],
+    ['a quote continued lazily', '> a quote\nlazily continued\n\nafter'],
+    ['a thematic break after a paragraph', 'one\n***\ntwo\n\n- - -\nthree'],
+  ])('matches the whole render at every split of %s', (_, text) => {
+    streamInSteps(text, 1);
   });
 
   it.each([

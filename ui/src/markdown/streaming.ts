@@ -90,11 +90,18 @@ function lineOffset(text: string, line: number): number {
   return offset;
 }
 
+/**
+ * Finished blocks are kept in parts of at most this many blocks, so the browser lays out a few
+ * unchanged parts on each update instead of every finished block of a long reply. A part is a
+ * plain block box: the blocks' margins collapse through it, so the reply looks as if drawn whole.
+ */
+const PART_BLOCKS = 32;
+
 /** Draws a streaming reply into an element, replacing only the open part on each update. */
 export class MarkdownView {
   private readonly renderer = new StreamingMarkdown();
-  /** Child nodes of the element that hold final HTML; those after them are the open part. */
-  private finalNodes = 0;
+  /** The part that receives finished HTML; the open part's nodes follow it. */
+  private part: HTMLElement | null = null;
 
   constructor(readonly element: HTMLElement) {}
 
@@ -103,11 +110,16 @@ export class MarkdownView {
     const element = this.element;
     if (reset) {
       element.textContent = '';
-      this.finalNodes = 0;
+      this.part = null;
     }
-    while (element.childNodes.length > this.finalNodes) element.lastChild!.remove();
-    if (final) element.insertAdjacentHTML('beforeend', final);
-    this.finalNodes = element.childNodes.length;
+    while (element.lastChild && element.lastChild !== this.part) element.lastChild.remove();
+    if (final) {
+      if (!this.part || this.part.childElementCount >= PART_BLOCKS) {
+        this.part = element.appendChild(document.createElement('div'));
+        this.part.className = 'md-part';
+      }
+      this.part.insertAdjacentHTML('beforeend', final);
+    }
     if (open) element.insertAdjacentHTML('beforeend', open);
   }
 }

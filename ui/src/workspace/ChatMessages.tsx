@@ -21,15 +21,19 @@ export function ChatMessages({ model, state }: ScreenProps) {
         bubble.md ? (
           <ReplyBubble key={i} bubble={bubble} model={model} applyLabel={model.strings.applyCode} />
         ) : (
-          <div key={i} class={`msg ${bubble.role}`}>
-            {bubble.text}
-          </div>
+          <PlainBubble key={i} bubble={bubble} />
         ),
       )}
       {state.thinkingShown && <div class="msg ai thinking">{model.strings.thinking}</div>}
     </div>
   );
 }
+
+// Bubbles redraw only when their own entry changes: while a reply streams, earlier ones stay as
+// they are.
+const PlainBubble = memo(function PlainBubble({ bubble }: { bubble: ChatBubble }) {
+  return <div class={`msg ${bubble.role}`}>{bubble.text}</div>;
+});
 
 interface ReplyProps {
   bubble: ChatBubble;
