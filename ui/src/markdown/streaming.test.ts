@@ -1,7 +1,8 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { renderMarkdown } from './render';
 import { CodeBlockWatch } from './code-block-watch';
-import { StreamingMarkdown } from './streaming';
+import { MarkdownView, StreamingMarkdown } from './streaming';
 
 // One reply with the block kinds whose ends are easy to get wrong while text is still arriving.
 const reply = [
@@ -39,13 +40,29 @@ const reply = [
   'The end.',
 ].join('\n');
 
+/** The view's HTML with the parts that hold finished blocks opened up. */
+function unwrapped(element: HTMLElement): string {
+  const copy = element.cloneNode(true) as HTMLElement;
+  for (const part of Array.from(copy.querySelectorAll('.md-part'))) part.replaceWith(...part.childNodes);
+  return copy.innerHTML;
+}
+
+/** A whole render as the browser holds it. */
+function wholeRender(text: string): string {
+  const element = document.createElement('div');
+  element.innerHTML = renderMarkdown(text);
+  return element.innerHTML;
+}
+
 /**
  * Feeds a reply in pieces of `step` characters (never half a character, as the relay's decoder
- * never gives one); each update's HTML must match a whole render.
+ * never gives one); after each update the HTML patches, and the view drawn from them, must match
+ * a whole render.
  */
 function streamInSteps(text: string, step: number) {
   const characters = Array.from(text);
   const renderer = new StreamingMarkdown();
+  const view = new MarkdownView(document.createElement('div'));
   let shown = '';
   let finalChars = 0;
   for (let end = Math.min(step, characters.length); ; end = Math.min(end + step, characters.length)) {
@@ -56,6 +73,8 @@ function streamInSteps(text: string, step: number) {
     finalChars = kept.length + final.length;
     shown = kept + final + open;
     expect(shown, `after ${end} characters`).toBe(renderMarkdown(prefix));
+    view.show(prefix);
+    expect(unwrapped(view.element), `view after ${end} characters`).toBe(wholeRender(prefix));
     if (end === characters.length) return { renderer, shown, openLength: open.length };
   }
 }
@@ -96,10 +115,39 @@ describe('StreamingMarkdown', { timeout: 60_000 }, () => {
   });
 
   it('starts over when the text is not a continuation', () => {
+    const view = new MarkdownView(document.createElement('div'));
+    view.show('one\n\ntwo\n\nthree');
+    view.show('other');
+    expect(view.element.innerHTML).toBe(wholeRender('other'));
     const renderer = new StreamingMarkdown();
     renderer.update('one\n\ntwo\n\nthree');
     const patch = renderer.update('other');
     expect(patch).toEqual({ reset: true, final: '', open: renderMarkdown('other') });
+  });
+});
+
+describe('MarkdownView', { timeout: 60_000 }, () => {
+  const section = (n: number) =>
+    `## Step ${n}\n\nPress **Run**. 第 ${n} 步:把灯闪得更快。\n\n- one\n- two\n\n\`\`\`cpp\ndelay(${n});\n\`\`\`\n\n`;
+
+  it('draws finished blocks once, into a few parts, and keeps the open text node as it grows', () => {
+    const text = Array.from({ length: 30 }, (_, i) => section(i + 1)).join('');
+    const view = new MarkdownView(document.createElement('div'));
+    let firstHeading: Element | null = null;
+    for (let end = 7; end < text.length + 7; end += 7) {
+      view.show(text.slice(0, end));
+      firstHeading ??= view.element.querySelector('.md-part h2');
+    }
+    expect(view.element.querySelector('h2')).toBe(firstHeading);
+    const parts = view.element.querySelectorAll(':scope > .md-part');
+    expect(parts.length).toBeGreaterThan(1);
+    expect(parts.length).toBeLessThan(10);
+
+    view.show(`${text}A growing line`);
+    const line = view.element.lastElementChild!.firstChild;
+    view.show(`${text}A growing line that goes on`);
+    expect(view.element.lastElementChild!.firstChild).toBe(line);
+    expect(line!.textContent).toBe('A growing line that goes on');
   });
 });
 

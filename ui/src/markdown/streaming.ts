@@ -97,11 +97,15 @@ function lineOffset(text: string, line: number): number {
  */
 const PART_BLOCKS = 32;
 
-/** Draws a streaming reply into an element, replacing only the open part on each update. */
+/**
+ * Draws a streaming reply into an element. Finished HTML is added once; the open part's nodes are
+ * patched to its new HTML, so text that only grew keeps its nodes and the browser redoes little.
+ */
 export class MarkdownView {
   private readonly renderer = new StreamingMarkdown();
   /** The part that receives finished HTML; the open part's nodes follow it. */
   private part: HTMLElement | null = null;
+  private readonly template = document.createElement('template');
 
   constructor(readonly element: HTMLElement) {}
 
@@ -112,14 +116,54 @@ export class MarkdownView {
       element.textContent = '';
       this.part = null;
     }
-    while (element.lastChild && element.lastChild !== this.part) element.lastChild.remove();
     if (final) {
       if (!this.part || this.part.childElementCount >= PART_BLOCKS) {
-        this.part = element.appendChild(document.createElement('div'));
-        this.part.className = 'md-part';
+        const part = document.createElement('div');
+        part.className = 'md-part';
+        element.insertBefore(part, this.part ? this.part.nextSibling : element.firstChild);
+        this.part = part;
       }
       this.part.insertAdjacentHTML('beforeend', final);
     }
-    if (open) element.insertAdjacentHTML('beforeend', open);
+    this.template.innerHTML = open;
+    patchChildren(element, this.part ? this.part.nextSibling : element.firstChild, this.template.content);
   }
+}
+
+/**
+ * Makes the nodes of `parent` from `first` on equal to the children of `source`, keeping those
+ * that already match (their text is updated in place) and moving in the others from `source`.
+ */
+function patchChildren(parent: Node, first: ChildNode | null, source: Node): void {
+  let current = first;
+  for (const wanted of Array.from(source.childNodes)) {
+    if (current && sameKind(current, wanted)) {
+      if (current instanceof CharacterData) {
+        const { data } = wanted as CharacterData;
+        if (current.data !== data) current.data = data;
+      } else {
+        patchChildren(current, current.firstChild, wanted);
+      }
+      current = current.nextSibling;
+    } else {
+      parent.insertBefore(wanted, current);
+    }
+  }
+  while (current) {
+    const next = current.nextSibling;
+    current.remove();
+    current = next;
+  }
+}
+
+/** Same node type, and for elements the same tag and attributes. */
+function sameKind(node: Node, other: Node): boolean {
+  if (node.nodeType !== other.nodeType || node.nodeName !== other.nodeName) return false;
+  if (!(node instanceof Element) || !(other instanceof Element)) return true;
+  const attributes = node.attributes;
+  if (attributes.length !== other.attributes.length) return false;
+  for (const { name, value } of Array.from(attributes)) {
+    if (other.getAttribute(name) !== value) return false;
+  }
+  return true;
 }
