@@ -1,7 +1,7 @@
-// Streaming reply benchmark: `npm run bench:streaming` (in ui/; `-- kb=8 records=500` for a quick
-// look, `-- naive=0` to leave out the slow naive run). Builds bench/streaming-render.html with
-// Vite, opens it in Debian's Chromium and streams one reply through the workspace's chat and
-// through a naive full re-render. Each run is traced: the figures are the main thread's own time
+// Streaming reply benchmark: `npm run bench:streaming` (in ui/). Options: `-- kb=8 records=500`
+// for a quick look, `naive=0` to leave out the slow naive run, `turns=0` for a chat with no
+// earlier talk. Builds bench/streaming-render.html with Vite, opens it in Debian's Chromium and
+// streams one reply through the workspace's chat and through a naive full re-render. Each run is traced: the figures are the main thread's own time
 // (thread time, so other programs on a busy machine do not inflate them), for the whole reply
 // and per update, with where the chat's time goes; wall-clock figures follow for comparison.
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -51,8 +51,16 @@ try {
   }
 
   const row = (name, f) =>
-    `${name.padEnd(16)} total ${ms(f.totalMs, 8)}   updates ${ms(f.updateMs, 8)}   p95 ${ms(f.p95Ms, 6, 2)}   max ${ms(f.maxMs, 7, 2)}   | wall: updates ${ms(f.wall.totalMs, 8)}   p95 ${ms(f.wall.p95Ms, 6, 2)}`;
-  console.log('Main thread time (total: every task while streaming, paint included; updates: the updates alone):');
+    [
+      `${name.padEnd(6)} total ${ms(f.totalMs, 8)}`,
+      `updates ${ms(f.updateMs, 8)}`,
+      `p95 ${ms(f.p95Ms, 6, 2)}`,
+      `max ${ms(f.maxMs, 7, 2)}`,
+      `| wall: updates ${ms(f.wall.totalMs, 8)}`,
+      `p95 ${ms(f.wall.p95Ms, 6, 2)}`,
+    ].join('   ');
+  // total: every task on the main thread while the reply streams, painting included.
+  console.log('Main thread time:');
   for (const [name, f] of Object.entries(results)) console.log(row(name, f));
   const chat = results.chat;
   console.log(
@@ -62,8 +70,8 @@ try {
         .join(','),
   );
   const goal = `p95 ${chat.p95Ms.toFixed(2)} ms (goal ≤ 4 ms)`;
-  if (results.naive) console.log(`total ratio ${(chat.totalMs / results.naive.totalMs).toFixed(3)} (goal ≤ 0.12); ${goal}`);
-  else console.log(goal);
+  const ratio = results.naive && (chat.totalMs / results.naive.totalMs).toFixed(3);
+  console.log(ratio ? `total ratio ${ratio} (goal ≤ 0.12); ${goal}` : goal);
 } finally {
   await browser.close();
   await server.close();
