@@ -15,8 +15,9 @@ async function start() {
 }
 
 // Records every text the last tutor bubble shows while a reply streams in.
-function watchReplies(session) {
-  return session.script(`
+async function watchReplies(session) {
+  await session.find('.messages');
+  await session.script(`
     const seen = [];
     new MutationObserver(() => {
       const last = Array.from(document.querySelectorAll('.messages .msg.ai')).at(-1);
