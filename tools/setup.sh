@@ -13,6 +13,8 @@ APT_PACKAGES=(
   # desktop host
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev libarchive-dev
   minisign libsecret-1-dev
+  # the key store's tests: a real Secret Service on a private session bus
+  gnome-keyring dbus-bin
   # end-to-end tests and looking at pictures
   xvfb xauth webkit2gtk-driver chromium librsvg2-bin xdotool x11-utils imagemagick desktop-file-utils
   # every screen as children see it: Simplified Chinese and colour emoji

@@ -1,0 +1,35 @@
+// The API key's protection at rest: `protect` hands the key to the first store that keeps it (the
+// desktop's Secret Service, else a sealed blob) and gives the reference the page stores;
+// `reveal` gives the key back from such a reference. A key is never kept in clear text.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "secrets/secret_store.h"
+
+namespace voltwise::host {
+
+// Every reference starts with this, so the page can tell it from a key stored in clear text by
+// an older version.
+inline constexpr std::string_view kSecretReferencePrefix = "vw-secret:1:";
+
+class KeyProtection {
+ public:
+  // Stores in order of preference; the caller keeps them alive.
+  KeyProtection(std::initializer_list<SecretStore*> stores) : stores_(stores) {}
+
+  // The reference text, or nothing when no store could keep the key.
+  std::optional<std::string> protect(std::string_view secret);
+  // The key, or nothing when the reference is not ours or its store cannot recover it (the item
+  // was removed, the reference comes from another computer, the blob was damaged).
+  std::optional<std::string> reveal(std::string_view stored);
+
+ private:
+  std::vector<SecretStore*> stores_;
+};
+
+}  // namespace voltwise::host

@@ -1,0 +1,22 @@
+// The desktop's Secret Service (GNOME Keyring, KWallet) through libsecret: the key is an item of
+// the default collection with a random `id` attribute, and the reference's payload is that id.
+// Keeping a new key removes the app's earlier items, so a replaced key does not linger.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "secrets/secret_store.h"
+
+namespace voltwise::host {
+
+class SecretServiceStore final : public SecretStore {
+ public:
+  std::string_view kind() const override { return "service"; }
+  // Nothing when no Secret Service answers on the session bus (or it refuses the item).
+  std::optional<std::string> keep(std::string_view secret) override;
+  std::optional<std::string> recover(std::string_view payload) override;
+};
+
+}  // namespace voltwise::host

@@ -1,0 +1,24 @@
+// Where the learner's API key is kept instead of the page's local storage. The page keeps only
+// the reference text a store hands back ("vw-secret:1:<kind>:<payload>"), never the key itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace voltwise::host {
+
+class SecretStore {
+ public:
+  virtual ~SecretStore() = default;
+
+  // Names the store inside a reference; unique among the stores.
+  virtual std::string_view kind() const = 0;
+  // Keeps `secret` and gives the payload that names it, or nothing when the store cannot keep it
+  // now (the next store is tried).
+  virtual std::optional<std::string> keep(std::string_view secret) = 0;
+  // The secret a payload of this store names, or nothing when it can no longer be recovered.
+  virtual std::optional<std::string> recover(std::string_view payload) = 0;
+};
+
+}  // namespace voltwise::host
