@@ -18,7 +18,7 @@ std::string originOf(std::string_view url) {
 
 bool opensInsideApp(std::string_view url) {
   const std::string origin = originOf(url);
-  return origin == config::pageOrigin || url.starts_with("about:") ||
+  return origin == config::pageOrigin || url == "about:blank" ||
          (config::developmentBuild && origin == config::devServerUrl);
 }
 

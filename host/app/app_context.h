@@ -33,8 +33,9 @@ std::optional<AppContext> buildAppContext(std::span<const PageFile> page,
 std::string contentSecurityPolicy(std::initializer_list<std::string_view> serviceUrls,
                                   bool developmentBuild);
 
-// Whether the window may show this address itself: the app's own pages (and the dev server in
-// development builds). Anything else is a link to another site.
+// Whether the window may show this address itself: the app's own pages, the empty page
+// `about:blank` (no other `about:` page) and, in development builds, the dev server. Anything else
+// is a link to another site.
 bool opensInsideApp(std::string_view url);
 
 // "scheme://host[:port]" of an absolute URL; empty when it has none.

@@ -61,8 +61,11 @@ TEST(AppContext, NeedsAnIndexPage) {
 TEST(AppContext, WindowShowsOnlyTheAppItself) {
   EXPECT_TRUE(opensInsideApp("voltwise://app/index.html"));
   EXPECT_TRUE(opensInsideApp("about:blank"));
-  EXPECT_FALSE(opensInsideApp("https://example.org/"));
-  EXPECT_FALSE(opensInsideApp("voltwise://other/index.html"));
+  for (const std::string_view elsewhere :
+       {"https://example.org/", "voltwise://other/index.html", "about:srcdoc", "about:config",
+        "about:blank/../x", "about:", "data:text/html,<p>hi</p>", "file:///etc/passwd"}) {
+    EXPECT_FALSE(opensInsideApp(elsewhere)) << elsewhere;
+  }
   EXPECT_EQ(opensInsideApp("http://127.0.0.1:1420/"), config::developmentBuild);
 }
 

@@ -7,10 +7,14 @@
 
 #include "app/app_config.h"
 #include "app/app_context.h"
+#include "app/bridge/secret_facility.h"
 #include "app/bridge/update_facility.h"
 #include "commands/command_worker.h"
 #include "platform/desktop.h"
 #include "platform/linux/per_user_install.h"
+#include "secrets/key_protection.h"
+#include "secrets/sealed_file_store.h"
+#include "secrets/secret_service_store.h"
 #include "updater/updater.h"
 
 namespace {
@@ -83,7 +87,11 @@ int main(int argc, char** argv) {
   PerUserInstall install(context->executable);
   Updater updater(updaterSettings(*context), install);
   UpdateFacility updates(updater);
-  const int exitCode = runDesktop(*context, worker, updates, options);
+  SecretServiceStore secretService;
+  SealedFileStore sealedFile(sealingKeyFile());
+  KeyProtection keyProtection{&secretService, &sealedFile};
+  SecretFacility secrets(keyProtection);
+  const int exitCode = runDesktop(*context, worker, updates, secrets, options);
   // A run or a download may still be going on; closing the window must not wait for it.
   std::fflush(nullptr);
   std::_Exit(exitCode);

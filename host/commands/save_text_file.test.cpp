@@ -50,5 +50,17 @@ TEST(SaveTextFile, FailureIsTheSystemErrorAndCreatesNothing) {
   EXPECT_EQ(save(dir.path(), "code").value, "Is a directory (os error 21)");
 }
 
+TEST(SaveTextFile, RefusesALinkInsteadOfWritingThroughIt) {
+  TempDir dir;
+  const auto target = dir.path() / "bashrc";
+  std::ofstream(target) << "untouched";
+  const auto link = dir.path() / "blink.ino";
+  std::filesystem::create_symlink(target, link);
+  const CommandOutcome outcome = save(link, "void loop() {}");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.value, "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(readFile(target), "untouched");
+}
+
 }  // namespace
 }  // namespace voltwise::host

@@ -11,6 +11,7 @@ namespace voltwise::host {
 
 struct AppContext;
 class CommandWorker;
+class SecretFacility;
 class UpdateFacility;
 
 // Runs `work` on a new thread with a stack of `stackBytes` and waits for it to finish.
@@ -23,6 +24,10 @@ std::string runningExecutable();
 // Reports a start-up failure and ends the process.
 [[noreturn]] void fatalError(std::string_view message);
 
+// Where the key that seals the API key is kept when no Secret Service is reachable: the user's
+// configuration folder, apart from the web view's data and cache folders.
+std::string sealingKeyFile();
+
 struct DesktopOptions {
   // Test builds only: let WebKitWebDriver drive the window (the app was started with --automation).
   bool automation = false;
@@ -33,6 +38,6 @@ struct DesktopOptions {
 // Registers the facilities and the page bridge, opens window `main` and runs the event loop until
 // the window is closed. Returns the process's exit code.
 int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility& updates,
-               const DesktopOptions& options);
+               SecretFacility& secrets, const DesktopOptions& options);
 
 }  // namespace voltwise::host

@@ -33,7 +33,7 @@ std::error_code writeAndClose(int fd, std::string_view content) {
 }  // namespace
 
 std::error_code write_text_file(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return lastError();
   return writeAndClose(fd, content);
 }

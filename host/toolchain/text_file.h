@@ -8,7 +8,8 @@
 
 namespace voltwise::host {
 
-// Creates or truncates the file at `path`. Empty error code on success.
+// Creates or truncates the file at `path`; a link there is refused, never followed. Empty error
+// code on success.
 std::error_code write_text_file(const std::string& path, std::string_view content);
 
 // Creates `name` inside the open folder `folderFd` as a new file of mode 0600; an entry already

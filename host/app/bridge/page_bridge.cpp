@@ -11,18 +11,30 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-enum class Route { command, saveDialog, appVersion, restart, updateCheck, updateInstall };
+enum class Route {
+  command,
+  saveTextFile,
+  saveDialog,
+  appVersion,
+  restart,
+  updateCheck,
+  updateInstall,
+  protectSecret,
+  revealSecret,
+};
 
 // Everything the page may ask of the host; any other name is refused.
-constexpr std::array<std::pair<std::string_view, Route>, 8> kPageNames{{
+constexpr std::array<std::pair<std::string_view, Route>, 10> kPageNames{{
     {"list_ports", Route::command},
     {"run_sketch", Route::command},
-    {"save_text_file", Route::command},
+    {"save_text_file", Route::saveTextFile},
     {"save_dialog", Route::saveDialog},
     {"app_version", Route::appVersion},
     {"restart", Route::restart},
     {"update_check", Route::updateCheck},
     {"update_install", Route::updateInstall},
+    {"protect_secret", Route::protectSecret},
+    {"reveal_secret", Route::revealSecret},
 }};
 
 std::optional<Route> routeFor(std::string_view name) {
@@ -68,10 +80,12 @@ std::optional<std::string> decodeSaveDialogOptions(const Json& args, SaveDialogO
 }  // namespace
 
 PageBridge::PageBridge(HostFacilities& facilities, CommandWorker& worker, UpdateFacility& updates,
-                       std::string appVersion, PostToMainThread post, Deliver deliver)
+                       SecretFacility& secrets, std::string appVersion, PostToMainThread post,
+                       Deliver deliver)
     : facilities_(facilities),
       worker_(worker),
       updates_(updates),
+      secrets_(secrets),
       appVersion_(std::move(appVersion)),
       post_(post),
       deliver_(std::move(deliver)) {}
@@ -98,10 +112,9 @@ void PageBridge::receive(std::string_view message) {
   if (!route) return answer(document, id, false, "Command " + name + " not found");
   switch (*route) {
     case Route::command:
-      worker_.submit(name, args, [reply = answerLater(document, id)](CommandOutcome outcome) {
-        reply(outcome.ok, std::move(outcome.value));
-      });
-      return;
+      return runCommand(document, id, name, args);
+    case Route::saveTextFile:
+      return handleSaveTextFile(document, id, args);
     case Route::saveDialog:
       return handleSaveDialog(document, id, args);
     case Route::appVersion:
@@ -114,6 +127,10 @@ void PageBridge::receive(std::string_view message) {
       return updates_.check(answerLater(document, id));
     case Route::updateInstall:
       return updates_.install(args, answerLater(document, id));
+    case Route::protectSecret:
+      return secrets_.protect(args, answerLater(document, id));
+    case Route::revealSecret:
+      return secrets_.reveal(args, answerLater(document, id));
   }
 }
 
@@ -130,9 +147,32 @@ void PageBridge::handleSaveDialog(std::uint64_t document, const Json& id, const 
   if (std::optional<std::string> failure = decodeSaveDialogOptions(args, options)) {
     return answer(document, id, false, *failure);
   }
+  chosenFile_.reset();
   facilities_.showSaveDialog(options, [this, document, id](std::optional<std::string> path) {
+    if (document == document_) chosenFile_ = path;
     answer(document, id, true, path ? Json(*path) : Json());
   });
+}
+
+void PageBridge::handleSaveTextFile(std::uint64_t document, const Json& id, const Json& args) {
+  if (args.is_object() && args.contains("path")) {
+    return answer(document, id, false,
+                  "invalid args `path` for command `save_text_file`: the file is the one chosen "
+                  "in the save dialog");
+  }
+  if (!chosenFile_) {
+    return answer(document, id, false, "no file was chosen in the save dialog for this save");
+  }
+  Json command = args.is_object() ? args : Json::object();
+  command["path"] = *std::exchange(chosenFile_, std::nullopt);
+  runCommand(document, id, "save_text_file", std::move(command));
+}
+
+void PageBridge::runCommand(std::uint64_t document, const Json& id, std::string name, Json args) {
+  worker_.submit(std::move(name), std::move(args),
+                 [reply = answerLater(document, id)](CommandOutcome outcome) {
+                   reply(outcome.ok, std::move(outcome.value));
+                 });
 }
 
 void PageBridge::answer(std::uint64_t document, const Json& id, bool ok, Json value) {

@@ -4,16 +4,22 @@
 // dropped, so a reloaded page never receives a reply meant for a call it did not make.
 //
 // Names are a fixed table: the three commands go to the CommandWorker, the updater's calls to the
-// UpdateFacility, the other facilities to the platform; every other name is refused.
+// UpdateFacility, the key protection's to the SecretFacility, the other facilities to the
+// platform; every other name is refused.
+//
+// The page cannot name a file to write: `save_text_file` takes only {content} and writes, once,
+// to the file the user just chose in the save dialog (`save_dialog`) for this document.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/bridge/host_facilities.h"
+#include "app/bridge/secret_facility.h"
 #include "app/bridge/update_facility.h"
 #include "commands/command_worker.h"
 
@@ -25,19 +31,27 @@ class PageBridge {
   using PostToMainThread = void (*)(std::function<void()> task);      // callable from any thread
 
   PageBridge(HostFacilities& facilities, CommandWorker& worker, UpdateFacility& updates,
-             std::string appVersion, PostToMainThread post, Deliver deliver);
+             SecretFacility& secrets, std::string appVersion, PostToMainThread post,
+             Deliver deliver);
 
   // A message from the page (main thread).
   void receive(std::string_view message);
 
   // The web view started showing a new document: calls still running belong to the old one.
-  void documentChanged() { ++document_; }
+  void documentChanged() {
+    ++document_;
+    chosenFile_.reset();
+  }
 
  private:
   void answer(std::uint64_t document, const nlohmann::ordered_json& id, bool ok,
               nlohmann::ordered_json value);
   void handleSaveDialog(std::uint64_t document, const nlohmann::ordered_json& id,
                         const nlohmann::ordered_json& args);
+  void runCommand(std::uint64_t document, const nlohmann::ordered_json& id, std::string name,
+                  nlohmann::ordered_json args);
+  void handleSaveTextFile(std::uint64_t document, const nlohmann::ordered_json& id,
+                          const nlohmann::ordered_json& args);
   // An answer made on another thread, delivered on the main thread.
   std::function<void(bool, nlohmann::ordered_json)> answerLater(std::uint64_t document,
                                                                 const nlohmann::ordered_json& id);
@@ -45,10 +59,12 @@ class PageBridge {
   HostFacilities& facilities_;
   CommandWorker& worker_;
   UpdateFacility& updates_;
+  SecretFacility& secrets_;
   std::string appVersion_;
   PostToMainThread post_;
   Deliver deliver_;
   std::uint64_t document_ = 0;
+  std::optional<std::string> chosenFile_;  // what the save dialog last returned, until written
 };
 
 }  // namespace voltwise::host

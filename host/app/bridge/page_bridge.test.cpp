@@ -8,7 +8,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <string>
 
 #include "platform/linux/per_user_install.h"
 
@@ -61,6 +63,21 @@ class RecordingFacilities final : public HostFacilities {
   std::optional<std::string> restartFailure;
 };
 
+// Keeps keys in memory under the payload "n<count>".
+class MemoryStore final : public SecretStore {
+ public:
+  std::string_view kind() const override { return "memory"; }
+  std::optional<std::string> keep(std::string_view secret) override {
+    kept.emplace_back(secret);
+    return "n" + std::to_string(kept.size() - 1);
+  }
+  std::optional<std::string> recover(std::string_view payload) override {
+    const std::size_t index = std::strtoul(std::string(payload.substr(1)).c_str(), nullptr, 10);
+    return index < kept.size() ? std::optional(kept[index]) : std::nullopt;
+  }
+  std::vector<std::string> kept;
+};
+
 class PageBridgeTest : public ::testing::Test {
  protected:
   Json send(const Json& message) { return sendText(message.dump()); }
@@ -76,11 +93,21 @@ class PageBridgeTest : public ::testing::Test {
   PerUserInstall install{"/nonexistent/voltwise/voltwise"};
   Updater updater{{"http://updates.example.org/downloads/latest.json", "", "0.3.2"}, install};
   UpdateFacility updates{updater};
+  MemoryStore memory;
+  KeyProtection protection{&memory};
+  SecretFacility secrets{protection};
   std::vector<Json> replies;
   PageBridge bridge{
-      facilities,  worker,
-      updates,     "0.3.2",
-      postToQueue, [this](const std::string& text) { replies.push_back(Json::parse(text)); }};
+      facilities, worker, updates, secrets, "0.3.2", postToQueue, [this](const std::string& text) {
+        replies.push_back(Json::parse(text));
+      }};
+
+  // Sends a call whose answer comes through the main loop and gives that answer.
+  Json sendAndWait(const Json& message) {
+    EXPECT_EQ(send(message), Json());  // nothing yet: the answer comes through the main loop
+    EXPECT_TRUE(runNextPostedTask());
+    return replies.empty() ? Json() : replies.back();
+  }
 };
 
 TEST_F(PageBridgeTest, RefusesNamesOutsideItsTable) {
@@ -162,28 +189,145 @@ TEST_F(PageBridgeTest, SaveDialogRejectsMalformedOptionsWithoutShowing) {
   EXPECT_TRUE(facilities.shown.empty());
 }
 
-TEST_F(PageBridgeTest, CommandsRunOnTheWorkerAndAnswerOnTheMainThread) {
+TEST_F(PageBridgeTest, SaveTextFileWritesOnceToTheFileChosenInTheDialog) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / "voltwise-bridge-test.ino";
-  EXPECT_EQ(send({{"id", 4},
-                  {"name", "save_text_file"},
-                  {"args", {{"path", file.string()}, {"content", "void loop() {}"}}}}),
-            Json());  // nothing yet: the answer comes through the main loop
-  ASSERT_TRUE(runNextPostedTask());
-  EXPECT_EQ(replies.back(), (Json{{"id", 4}, {"ok", true}, {"value", nullptr}}));
+  send({{"id", 1}, {"name", "save_dialog"}});
+  facilities.pending(file.string());
+  EXPECT_EQ(sendAndWait(
+                {{"id", 2}, {"name", "save_text_file"}, {"args", {{"content", "void loop() {}"}}}}),
+            (Json{{"id", 2}, {"ok", true}, {"value", nullptr}}));
   std::ifstream written(file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "void loop() {}");
   std::filesystem::remove(file);
 
-  send({{"id", 5}, {"name", "save_text_file"}, {"args", {{"path", file.string()}}}});
-  ASSERT_TRUE(runNextPostedTask());
+  send({{"id", 3}, {"name", "save_dialog"}});
+  facilities.pending(file.string());
+  EXPECT_EQ(sendAndWait({{"id", 4}, {"name", "save_text_file"}, {"args", Json::object()}}),
+            (Json{{"id", 4},
+                  {"ok", false},
+                  {"value",
+                   "invalid args `content` for command `save_text_file`: command save_text_file "
+                   "missing required key content"}}));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The page never names the file: without a choice made in the dialog for this very save, nothing
+// is written.
+TEST_F(PageBridgeTest, SaveTextFileRefusesEveryFileTheUserDidNotJustChoose) {
+  const std::string chosen =
+      (std::filesystem::temp_directory_path() / "voltwise-bridge-chosen.ino").string();
+  const std::string noChoice = "no file was chosen in the save dialog for this save";
+  const Json save = {{"name", "save_text_file"}, {"args", {{"content", "x"}}}};
+  auto choose = [&](std::optional<std::string> path) {
+    send({{"id", 90}, {"name", "save_dialog"}});
+    facilities.pending(std::move(path));
+    facilities.pending = nullptr;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    Json args;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"no dialog shown", [] {}, {{"content", "x"}}, noChoice},
+      {"dialog cancelled", [&] { choose(std::nullopt); }, {{"content", "x"}}, noChoice},
+      {"the page names the file",
+       [&] { choose(chosen); },
+       {{"path", "/home/kid/.bashrc"}, {"content", "x"}},
+       "invalid args `path` for command `save_text_file`: the file is the one chosen in the save "
+       "dialog"},
+      {"the page names even the chosen file",
+       [&] { choose(chosen); },
+       {{"path", chosen}, {"content", "x"}},
+       "invalid args `path` for command `save_text_file`: the file is the one chosen in the save "
+       "dialog"},
+      {"the choice was made for an earlier page",
+       [&] {
+         choose(chosen);
+         bridge.documentChanged();
+       },
+       {{"content", "x"}},
+       noChoice},
+      {"a dialog for another save is open",
+       [&] {
+         choose(chosen);
+         send({{"id", 91}, {"name", "save_dialog"}});
+       },
+       {{"content", "x"}},
+       noChoice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    EXPECT_EQ(send({{"id", 7}, {"name", "save_text_file"}, {"args", c.args}}),
+              (Json{{"id", 7}, {"ok", false}, {"value", c.failure}}));
+    if (facilities.pending) facilities.pending(std::nullopt);
+    facilities.pending = nullptr;
+    bridge.documentChanged();
+  }
+  EXPECT_FALSE(std::filesystem::exists(chosen));
+}
+
+TEST_F(PageBridgeTest, SaveTextFileWritesOnlyOncePerChoice) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "voltwise-bridge-once.ino";
+  send({{"id", 1}, {"name", "save_dialog"}});
+  facilities.pending(file.string());
   EXPECT_EQ(
-      replies.back(),
-      (Json{{"id", 5},
-            {"ok", false},
-            {"value",
-             "invalid args `content` for command `save_text_file`: command save_text_file missing "
-             "required key content"}}));
+      sendAndWait({{"id", 2}, {"name", "save_text_file"}, {"args", {{"content", "a"}}}})["ok"],
+      true);
+  EXPECT_EQ(send({{"id", 3}, {"name", "save_text_file"}, {"args", {{"content", "b"}}}}),
+            (Json{{"id", 3},
+                  {"ok", false},
+                  {"value", "no file was chosen in the save dialog for this save"}}));
+  std::ifstream written(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "a");
+  std::filesystem::remove(file);
+}
+
+TEST_F(PageBridgeTest, ProtectsAndRevealsTheKeyThroughTheMainThread) {
+  const Json stored =
+      sendAndWait({{"id", 1}, {"name", "protect_secret"}, {"args", {{"secret", "sk-live-0042"}}}});
+  EXPECT_EQ(stored,
+            (Json{{"id", 1}, {"ok", true}, {"value", {{"stored", "vw-secret:1:memory:n0"}}}}));
+  EXPECT_EQ(memory.kept, std::vector<std::string>{"sk-live-0042"});
+
+  const std::pair<std::string, Json> reveals[] = {
+      {"vw-secret:1:memory:n0", "sk-live-0042"},
+      {"vw-secret:1:memory:n7", nullptr},  // the item is gone
+      {"vw-secret:1:wallet:n0", nullptr},  // a store this computer does not have
+      {"sk-live-0042", nullptr},           // never a clear key: the page handles those itself
+  };
+  for (const auto& [reference, secret] : reveals) {
+    EXPECT_EQ(
+        sendAndWait({{"id", 2}, {"name", "reveal_secret"}, {"args", {{"stored", reference}}}}),
+        (Json{{"id", 2}, {"ok", true}, {"value", {{"secret", secret}}}}))
+        << reference;
+  }
+}
+
+TEST_F(PageBridgeTest, SecretCallsWithMalformedArgumentsFail) {
+  const std::pair<Json, std::string> cases[] = {
+      {{{"name", "protect_secret"}},
+       "invalid args `secret` for command `protect_secret`: command protect_secret missing "
+       "required key secret"},
+      {{{"name", "protect_secret"}, {"args", {{"secret", 42}}}},
+       "invalid args `secret` for command `protect_secret`: expected a string"},
+      {{{"name", "reveal_secret"}, {"args", {{"secret", "vw-secret:1:memory:n0"}}}},
+       "invalid args `stored` for command `reveal_secret`: command reveal_secret missing required "
+       "key stored"},
+      {{{"name", "reveal_secret"}, {"args", {{"stored", nullptr}}}},
+       "invalid args `stored` for command `reveal_secret`: expected a string"},
+  };
+  int id = 0;
+  for (const auto& [call, failure] : cases) {
+    Json message = call;
+    message["id"] = ++id;
+    EXPECT_EQ(sendAndWait(message), (Json{{"id", id}, {"ok", false}, {"value", failure}})) << call;
+  }
+  EXPECT_TRUE(memory.kept.empty());
 }
 
 TEST_F(PageBridgeTest, UpdateCallsAnswerFromTheirOwnThreadThroughTheMainThread) {
@@ -211,7 +355,7 @@ TEST_F(PageBridgeTest, UpdateCallsAnswerFromTheirOwnThreadThroughTheMainThread) 
 
 TEST_F(PageBridgeTest, DropsAnswersMeantForAnEarlierDocument) {
   send({{"id", 1}, {"name", "save_dialog"}});
-  send({{"id", 2}, {"name", "save_text_file"}, {"args", Json::object()}});
+  send({{"id", 2}, {"name", "reveal_secret"}, {"args", {{"stored", "vw-secret:1:memory:n0"}}}});
   bridge.documentChanged();  // the page reloaded; its new calls start again at id 1
   facilities.pending("/tmp/old.ino");
   ASSERT_TRUE(runNextPostedTask());

@@ -1,19 +1,17 @@
 #include "app/bridge/update_facility.h"
 
-#include <system_error>
-#include <thread>
 #include <utility>
+
+#include "app/bridge/run_aside.h"
 
 namespace voltwise::host {
 
 using Json = nlohmann::ordered_json;
 
 void UpdateFacility::runAside(std::function<void()> work, const Done& onDone) {
-  try {
-    std::thread(std::move(work)).detach();
-  } catch (const std::system_error& error) {
-    onDone(false, "the update cannot start: " + std::string(error.what()));
-  }
+  host::runAside(std::move(work), [onDone](std::string reason) {
+    onDone(false, "the update cannot start: " + reason);
+  });
 }
 
 void UpdateFacility::check(Done onDone) {

@@ -1,5 +1,6 @@
 // End-to-end test of the desktop app: the host as the page sees it — the bridge, the facilities,
-// the window, a run on the CommandWorker, the save dialog and restart.
+// the window, a run on the CommandWorker, the save dialog (and the file written where it chose)
+// and restart.
 import { readFileSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
@@ -49,13 +50,16 @@ await runCase({
       ],
     });
 
-    const file = join(home, 'blink.ino');
-    const sketch = 'void setup() {}\r\nvoid loop() {} // ünïcode ✓\n';
-    assert.deepEqual(await session.call('save_text_file', { path: file, content: sketch }), { ok: true, value: null });
-    assert.equal(readFileSync(file, 'utf8'), sketch);
-    const missingFolder = await session.call('save_text_file', { path: join(home, 'nope', 'a.ino'), content: 'x' });
-    assert.equal(missingFolder.ok, false);
-    assert.match(missingFolder.value, / \(os error 2\)$/);
+    // The page cannot name a file to write: only the one just chosen in the save dialog.
+    assert.deepEqual(await session.call('save_text_file', { path: join(home, 'blink.ino'), content: 'x' }), {
+      ok: false,
+      value: 'invalid args `path` for command `save_text_file`: the file is the one chosen in the save dialog',
+    });
+    assert.deepEqual(await session.call('save_text_file', { content: 'x' }), {
+      ok: false,
+      value: 'no file was chosen in the save dialog for this save',
+    });
+    assert.equal(existsSync(join(home, 'blink.ino')), false);
 
     // Served with the page's policy: a connection to another origin is blocked before it is made.
     await session.script(`window.__violations = [];
@@ -193,6 +197,12 @@ await runCase({
     };
     assert.deepEqual(await answerWith('Escape'), { ok: true, value: null });
     assert.deepEqual(await answerWith('Return'), { ok: true, value: join(folder, 'blink.ino') });
+    // The chosen file is written once, exactly as given.
+    const sketch = 'void setup() {}\r\nvoid loop() {} // ünïcode ✓\n';
+    assert.deepEqual(await session.call('save_text_file', { content: sketch }), { ok: true, value: null });
+    assert.equal(readFileSync(join(folder, 'blink.ino'), 'utf8'), sketch);
+    assert.equal((await session.call('save_text_file', { content: 'again' })).ok, false);
+    assert.equal(readFileSync(join(folder, 'blink.ino'), 'utf8'), sketch);
     assert.deepEqual(await session.call('save_dialog', { filters: 'ino' }), {
       ok: false,
       value: 'invalid args `filters` for command `save_dialog`: expected a list of {name, extensions}',

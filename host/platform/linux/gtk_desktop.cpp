@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "app/app_config.h"
@@ -111,6 +112,22 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(data)->documentChanged();
 }
 
+// The page's process crashed (or ran out of memory): show the page again, which restores the
+// child's saved course, instead of leaving an empty window. Ending it ourselves is no crash.
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                            gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  std::cerr << "voltwise: the page's process ended unexpectedly; loading the page again\n";
+  webkit_web_view_reload(view);
+}
+
+// The app asks for no permission (camera, location, notifications, reading the clipboard, …), so
+// the page gets none.
+gboolean denyPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 // Closing the window first lets the page write what is still waiting (an edit in its pause before
 // it is saved): the page's `__voltwiseClosing` runs, and the window closes once that has returned,
 // or after kPageCloseGraceMs when the page does not answer.
@@ -185,6 +202,8 @@ WebKitWebContext* createWebContext(const AppContext& context, bool automation) {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme.c_str());
   webkit_web_context_set_automation_allowed(web, automation);
+  // The page's process runs confined (bubblewrap): it sees only what WebKit lets into it.
+  webkit_web_context_set_sandbox_enabled(web, TRUE);
   return web;
 }
 
@@ -203,8 +222,14 @@ WebKitUserContentManager* createUserContent(const AppContext& context, PageBridg
 
 }  // namespace
 
+std::string sealingKeyFile() {
+  g_autofree char* file = g_build_filename(
+      g_get_user_config_dir(), std::string(config::identifier).c_str(), "sealing.key", nullptr);
+  return file;
+}
+
 int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility& updates,
-               const DesktopOptions& options) {
+               SecretFacility& secrets, const DesktopOptions& options) {
   g_set_prgname("voltwise");
   if (!gtk_init_check(nullptr, nullptr)) fatalError("cannot open the display");
   g_set_application_name(std::string(config::productName).c_str());
@@ -212,7 +237,7 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
 
   GtkHostFacilities facilities(context.executable);
   WebKitWebView* view = nullptr;
-  PageBridge bridge(facilities, worker, updates, context.version, postToMainThread,
+  PageBridge bridge(facilities, worker, updates, secrets, context.version, postToMainThread,
                     [&view](const std::string& reply) {
                       const std::string script =
                           "window.__voltwiseReply && window.__voltwiseReply(" + reply + ");";
@@ -222,10 +247,11 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
 
   WebKitWebContext* web = createWebContext(context, options.automation);
   WebKitUserContentManager* content = createUserContent(context, bridge);
-  // Under test, the page's console goes to standard output, where a failing test shows it.
+  // Under test, the page's console goes to standard output, where a failing test shows it. The
+  // page may write to the clipboard from a click (Copy) but never read it.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", config::developmentBuild ? TRUE : FALSE,
-      "javascript-can-access-clipboard", TRUE, "enable-write-console-messages-to-stdout",
+      "javascript-can-access-clipboard", FALSE, "enable-write-console-messages-to-stdout",
       options.automation ? TRUE : FALSE, nullptr);
   view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content, "settings",
@@ -237,6 +263,8 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
     g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &bridge);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(denyPermission), nullptr);
   if (options.reportFirstPaint) reportFirstPaint(view);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

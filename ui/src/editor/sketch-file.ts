@@ -19,7 +19,8 @@ export async function saveSketchFile(fileName: string, text: string): Promise<bo
       filters: [{ name: 'Arduino sketch', extensions: ['ino'] }],
     });
     if (path === null) return false;
-    await invoke('save_text_file', { path, content: text });
+    // The host writes to the file just chosen in its dialog; the page never names a path.
+    await invoke('save_text_file', { content: text });
     return true;
   }
   const url = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));

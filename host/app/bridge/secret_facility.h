@@ -1,0 +1,31 @@
+// The API key's protection as the page sees it. `protect_secret` with {secret} answers
+// {stored}: a reference text ("vw-secret:1:…") that never holds the key; `reveal_secret` with
+// {stored} answers {secret}, null when the key can no longer be revealed. Only malformed
+// arguments (and a key no store could keep) fail. Calls run one at a time on a thread of their
+// own: the Secret Service may first ask the user to unlock the keyring.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "secrets/key_protection.h"
+
+namespace voltwise::host {
+
+class SecretFacility {
+ public:
+  // ok and the value, or not ok and the failure text; called on the facility's thread.
+  using Done = std::function<void(bool ok, nlohmann::ordered_json value)>;
+
+  explicit SecretFacility(KeyProtection& protection) : protection_(protection) {}
+
+  void protect(const nlohmann::ordered_json& args, Done onDone);
+  void reveal(const nlohmann::ordered_json& args, Done onDone);
+
+ private:
+  KeyProtection& protection_;
+  std::mutex mutex_;  // held for the whole of a call
+};
+
+}  // namespace voltwise::host

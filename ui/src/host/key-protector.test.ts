@@ -1,0 +1,72 @@
+// The desktop protector against a stand-in host on the page's message channel: what it sends and
+// how it reads the answers.
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { KeyProtector } from '../store/key-protection';
+
+interface Call {
+  id: number;
+  name: string;
+  args: Record<string, unknown>;
+}
+
+const calls: Call[] = [];
+// The host's answer to each facility: the value, or an Error for a failure.
+let answers: Record<string, (args: Record<string, unknown>) => unknown> = {};
+let hostKeyProtector: KeyProtector;
+
+beforeAll(async () => {
+  const page = globalThis as unknown as Record<string, unknown>;
+  page.__voltwiseHost = { relayUrl: 'http://127.0.0.1:8787' };
+  page.webkit = {
+    messageHandlers: {
+      voltwise: {
+        postMessage(text: string) {
+          const call = JSON.parse(text) as Call;
+          calls.push(call);
+          const value = answers[call.name](call.args);
+          const reply = page.__voltwiseReply as (reply: unknown) => void;
+          queueMicrotask(() =>
+            reply(value instanceof Error ? { id: call.id, ok: false, value: value.message } : { id: call.id, ok: true, value }),
+          );
+        },
+      },
+    },
+  };
+  // The bridge looks for its host once, when it loads.
+  ({ hostKeyProtector } = await import('./key-protector'));
+});
+
+beforeEach(() => {
+  calls.length = 0;
+  answers = {};
+});
+
+describe('hostKeyProtector', () => {
+  it('protects through the host and keeps only its reference', async () => {
+    answers.protect_secret = () => ({ stored: 'vw-secret:1:service:00ff' });
+    await expect(hostKeyProtector.protect('sk-live-42')).resolves.toBe('vw-secret:1:service:00ff');
+    expect(calls.map(({ name, args }) => ({ name, args }))).toEqual([
+      { name: 'protect_secret', args: { secret: 'sk-live-42' } },
+    ]);
+  });
+
+  it('reveals a reference through the host, null when the host cannot', async () => {
+    answers.reveal_secret = (args) => ({ secret: args.stored === 'vw-secret:1:sealed:QUJD' ? 'sk-live-42' : null });
+    await expect(hostKeyProtector.reveal('vw-secret:1:sealed:QUJD')).resolves.toBe('sk-live-42');
+    await expect(hostKeyProtector.reveal('vw-secret:1:service:gone')).resolves.toBeNull();
+    expect(calls.map((call) => call.args)).toEqual([
+      { stored: 'vw-secret:1:sealed:QUJD' },
+      { stored: 'vw-secret:1:service:gone' },
+    ]);
+  });
+
+  it('gives a key stored in clear by an older version back as it is, without asking the host', async () => {
+    await expect(hostKeyProtector.reveal('sk-live-42')).resolves.toBe('sk-live-42');
+    expect(calls).toEqual([]);
+  });
+
+  it('passes a host failure on, so nothing is stored in clear instead', async () => {
+    answers.protect_secret = () => new Error('the key cannot be kept safely on this computer');
+    await expect(hostKeyProtector.protect('sk-live-42')).rejects.toThrow('the key cannot be kept safely on this computer');
+  });
+});
