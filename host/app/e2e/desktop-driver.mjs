@@ -145,6 +145,11 @@ export function appProcesses(program = options.app) {
   return markedProcesses().filter((p) => p.exe === program);
 }
 
+// The web content processes (WebKit's, which show the page) of this run.
+export function webProcesses() {
+  return markedProcesses().filter((p) => p.exe.endsWith('/WebKitWebProcess'));
+}
+
 function endEverything() {
   for (const child of children) child.kill('SIGKILL');
   for (const { pid } of markedProcesses()) {

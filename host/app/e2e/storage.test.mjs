@@ -1,9 +1,10 @@
 // End-to-end test of what the desktop app keeps between starts: the page's local storage lives in
-// the user's data folder, so a course the tutor saved and an edit to it are there after a restart.
+// the user's data folder, so a course the tutor saved and an edit to it are there after a restart,
+// and after the page's own process crashed.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { appProcesses, home, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
+import { appProcesses, home, runCase, Session, startStandInRelay, waitUntil, webProcesses } from './desktop-driver.mjs';
 import { editorText, say, waitForBubble } from './workspace.mjs';
 
 const COURSE = 'My night light';
@@ -56,5 +57,22 @@ await runCase({
     const kept = `${saved.code}${EDIT}\n${LAST_EDIT}`;
     await waitUntil('the kept code in the editor', async () => (await editorText(second)) === kept);
     await second.end();
+  },
+
+  // The page's process dies (as a crash would end it): the window loads the page again and the
+  // child finds the open course as it was saved.
+  async crash_reloads_course() {
+    const session = await Session.start({ relayUrl: await startStandInRelay() });
+    await say(session, `/tool saveCourse {"name": "${COURSE}"}`);
+    await waitForTitle(session, COURSE);
+    await session.script('window.__beforeCrash = true');
+    const [crashed] = await waitUntil('the page process', () => webProcesses().length === 1 && webProcesses());
+    process.kill(crashed.pid, 'SIGKILL');
+    await waitUntil('a new page process', () => webProcesses().some((p) => p.pid !== crashed.pid));
+    await waitUntil('the page loaded again', () =>
+      session.script('return window.__beforeCrash === undefined && document.readyState === "complete"'),
+    );
+    await waitForTitle(session, COURSE);
+    await session.end();
   },
 });

@@ -1,0 +1,100 @@
+// End-to-end test of the API key at rest in the desktop app: a key saved in Settings is kept by
+// the desktop's Secret Service (a real gnome-keyring-daemon on a private session bus started
+// here) or, with no Secret Service, sealed with a key file of the user's own; either way no file
+// under the app's data, cache or config folders holds the key's bytes after the app has quit, and
+// the next start still has the key.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { appProcesses, home, runCase, Session, testEnvironment, waitUntil } from './desktop-driver.mjs';
+
+const APP_ID = 'com.halden.voltwise-ide';
+const WITH_KEYRING = join(dirname(fileURLToPath(import.meta.url)), '../../secrets/testing/with-keyring.sh');
+
+// A session bus with gnome-keyring-daemon on it (login keyring unlocked); gives its address.
+// Its files live under the test's own folder and go with it.
+async function startSecretService() {
+  const bus = spawn('dbus-run-session', ['--', WITH_KEYRING, 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat'], {
+    env: testEnvironment(),
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  let output = '';
+  bus.stdout.on('data', (chunk) => (output += chunk));
+  return waitUntil('the Secret Service to start', () => output.includes('\n') && output.trim());
+}
+
+// Every file under `folder`, links not followed.
+function filesUnder(folder) {
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return filesUnder(path);
+    return entry.isFile() ? [path] : [];
+  });
+}
+
+// The files holding `text` as UTF-8 or as UTF-16 (WebKit keeps local storage values as UTF-16).
+function filesHolding(folders, text) {
+  const forms = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
+  return folders.flatMap(filesUnder).filter((file) => {
+    const bytes = readFileSync(file);
+    return forms.some((form) => bytes.includes(form));
+  });
+}
+
+const storedSettings = (session) => session.script(`return localStorage.getItem('ai.settings')`);
+
+async function saveKeyInSettings(session, key) {
+  await session.click('.icon-btn');
+  await session.type('.modal input[type=password]', key);
+  await session.click('.modal .btn-run');
+  await waitUntil('the settings to be stored', async () => (await storedSettings(session)) !== null);
+}
+
+async function keyIsNeverOnDisk({ secretService }) {
+  const env = {
+    // Without a Secret Service there is no session bus at all: nothing can be started on one.
+    DBUS_SESSION_BUS_ADDRESS: secretService ? await startSecretService() : `unix:path=${join(home, 'no-bus')}`,
+  };
+  const kind = secretService ? 'service' : 'sealed';
+  const key = `sk-ant-e2e-${randomBytes(12).toString('hex')}`;
+
+  const first = await Session.start({ env });
+  await saveKeyInSettings(first, key);
+  const stored = JSON.parse(await storedSettings(first));
+  assert.equal(stored.provider, 'anthropic');
+  assert.ok(stored.key.startsWith(`vw-secret:1:${kind}:`), `stored: ${stored.key}`);
+  assert.ok(!stored.key.includes(key));
+  await first.script('window.close()');
+  await waitUntil('the app to end', () => appProcesses().length === 0);
+
+  const folders = ['data', 'cache', 'config'].map((folder) => join(home, folder, APP_ID));
+  const found = filesHolding(folders, key);
+  console.log(`files holding the key under the app's data, cache and config folders: ${found.length}`);
+  assert.deepEqual(found, []);
+  // The search does see what was stored: the reference is on disk.
+  assert.notDeepEqual(filesHolding(folders, stored.key), []);
+  const sealingKey = join(home, 'config', APP_ID, 'sealing.key');
+  assert.equal(existsSync(sealingKey), !secretService);
+  if (!secretService) assert.equal(statSync(sealingKey).mode & 0o777, 0o600);
+
+  const second = await Session.start({ env });
+  assert.deepEqual(await second.call('reveal_secret', { stored: stored.key }), { ok: true, value: { secret: key } });
+  await second.click('.icon-btn');
+  await waitUntil('Settings to show that a key is saved', () =>
+    second.script(`return document.querySelector('.modal input[type=password]')?.value === arguments[0]`, key),
+  );
+  await second.end();
+}
+
+await runCase({
+  async key_in_secret_service() {
+    await keyIsNeverOnDisk({ secretService: true });
+  },
+  async key_sealed_without_secret_service() {
+    await keyIsNeverOnDisk({ secretService: false });
+  },
+});
