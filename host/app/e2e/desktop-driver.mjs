@@ -194,7 +194,7 @@ export const PROBE = `if (!window.__probe) {
     probe.call = (name, args) => new Promise((resolve) => {
       const id = probe.nextId++;
       probe.waiting.set(id, (reply) => resolve({ ok: reply.ok, value: reply.value }));
-      window.webkit.messageHandlers.voltwise.postMessage(JSON.stringify({ id, name, args }));
+      window.postMessage({ voltwiseCall: JSON.stringify({ id, name, args }) }, location.origin);
     });
     window.__voltwiseReply = (reply) => {
       probe.answers[reply.id] = (probe.answers[reply.id] || 0) + 1;
@@ -205,7 +205,7 @@ export const PROBE = `if (!window.__probe) {
     window.__probe = probe;
   }`;
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 async function request(base, method, path, body) {
   const response = await fetch(base + path, {

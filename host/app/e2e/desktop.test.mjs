@@ -5,6 +5,7 @@ import { readFileSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import {
+  ELEMENT,
   PROBE,
   Session,
   appProcesses,
@@ -29,9 +30,23 @@ await runCase({
   async bridge() {
     const session = await Session.start();
     assert.deepEqual(await session.script('return window.__voltwiseHost'), { relayUrl: options['relay-url'] });
-    assert.equal(await session.script('return typeof window.webkit.messageHandlers.voltwise'), 'object');
+    // Page scripts cannot reach the host's message handler itself, only post calls to their window.
+    assert.equal(await session.script('return typeof window.webkit?.messageHandlers?.voltwise'), 'undefined');
 
     assert.deepEqual(await session.call('app_version'), { ok: true, value: '0.3.2' });
+    // A frame inside the page is not the app: its call is dropped. Calls are handled in the order
+    // they were posted, so once the page's own call is answered the frame's would have been too.
+    await session.script(`document.body.append(Object.assign(document.createElement('iframe'), { id: 'e2e-frame' }))`);
+    await session.command('POST', '/frame', { id: { [ELEMENT]: await session.find('#e2e-frame') } });
+    assert.equal(
+      await session.script(`parent.postMessage({ voltwiseCall: JSON.stringify({ id: 2000000, name: 'app_version', args: {} }) }, '*');
+        return typeof window.webkit?.messageHandlers?.voltwise`),
+      'undefined',
+    );
+    await session.command('POST', '/frame/parent', {});
+    assert.deepEqual(await session.call('app_version'), { ok: true, value: '0.3.2' });
+    assert.equal((await session.answerCounts())[2000000], undefined);
+    await session.script(`document.getElementById('e2e-frame').remove()`);
     assert.deepEqual(await session.call('open_terminal', { command: 'ls' }), {
       ok: false,
       value: 'Command open_terminal not found',

@@ -68,15 +68,15 @@ async function keyIsNeverOnDisk({ secretService }) {
   assert.equal(stored.provider, 'anthropic');
   assert.ok(stored.key.startsWith(`vw-secret:1:${kind}:`), `stored: ${stored.key}`);
   assert.ok(!stored.key.includes(key));
+  // Once the settings record is on disk (so a key in it would be too), the app quits.
+  const folders = ['data', 'cache', 'config'].map((folder) => join(home, folder, APP_ID));
+  await waitUntil('the stored reference on disk', () => filesHolding(folders, stored.key).length > 0);
   await first.script('window.close()');
   await waitUntil('the app to end', () => appProcesses().length === 0);
 
-  const folders = ['data', 'cache', 'config'].map((folder) => join(home, folder, APP_ID));
   const found = filesHolding(folders, key);
   console.log(`files holding the key under the app's data, cache and config folders: ${found.length}`);
   assert.deepEqual(found, []);
-  // The search does see what was stored: the reference is on disk.
-  assert.notDeepEqual(filesHolding(folders, stored.key), []);
   const sealingKey = join(home, 'config', APP_ID, 'sealing.key');
   assert.equal(existsSync(sealingKey), !secretService);
   if (!secretService) assert.equal(statSync(sealingKey).mode & 0o777, 0o600);

@@ -207,6 +207,19 @@ WebKitWebContext* createWebContext(const AppContext& context, bool automation) {
   return web;
 }
 
+// The page's messages reach the host only from the window's own document at the app's origin.
+// The message handler lives in a script world of the host's own, which WebKit sets up only in
+// the top frame and only for the app's addresses (`kBridgeScript`, injected with an allow-list);
+// page scripts (and any frame) cannot reach the handler itself. The page posts its calls to its
+// own window (`window.postMessage({voltwiseCall: text})`), and the bridge script passes on only
+// those posted by that very window, never one posted by a frame inside it.
+constexpr const char* kBridgeWorld = "voltwise-bridge";
+constexpr const char* kBridgeScript = R"(window.addEventListener('message', (event) => {
+  if (event.source !== window || event.origin !== location.origin) return;
+  const call = event.data && event.data.voltwiseCall;
+  if (typeof call === 'string') window.webkit.messageHandlers.voltwise.postMessage(call);
+});)";
+
 WebKitUserContentManager* createUserContent(const AppContext& context, PageBridge& bridge) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* hostScript =
@@ -214,9 +227,20 @@ WebKitUserContentManager* createUserContent(const AppContext& context, PageBridg
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, hostScript);
   webkit_user_script_unref(hostScript);
+
+  const std::string appPages = std::string(config::pageOrigin) + "/*";
+  const std::string devPages = std::string(config::devServerUrl) + "/*";
+  const char* allowList[] = {appPages.c_str(),
+                             config::developmentBuild ? devPages.c_str() : nullptr, nullptr};
+  WebKitUserScript* bridgeScript = webkit_user_script_new_for_world(
+      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allowList, nullptr);
+  webkit_user_content_manager_add_script(content, bridgeScript);
+  webkit_user_script_unref(bridgeScript);
   g_signal_connect(content, "script-message-received::voltwise", G_CALLBACK(onPageMessage),
                    &bridge);
-  webkit_user_content_manager_register_script_message_handler(content, "voltwise");
+  webkit_user_content_manager_register_script_message_handler_in_world(content, "voltwise",
+                                                                       kBridgeWorld);
   return content;
 }
 

@@ -1,10 +1,11 @@
 // The page's side of the one message channel to the desktop host.
 //
 // The host injects `window.__voltwiseHost` (with the relay URL it was built with) before any page
-// script runs, and registers the WebKit message handler `voltwise`. The page posts
-// `{id, name, args}`; the host answers exactly once per id by calling `window.__voltwiseReply`
-// with `{id, ok, value}`, where `value` is the result, or the failure text when `ok` is false.
-// In a plain browser (the web preview) neither exists and `hostInfo()` is null.
+// script runs. The page posts each call, `{id, name, args}` as JSON text, to its own window as
+// `{voltwiseCall: text}`; the host's own script (which page scripts cannot reach, and which runs
+// only in the app's top-level document) passes it to the host. The host answers exactly once per
+// id by calling `window.__voltwiseReply` with `{id, ok, value}`, where `value` is the result, or
+// the failure text when `ok` is false. In a plain browser (the web preview) `hostInfo()` is null.
 
 export interface HostInfo {
   /** Base URL of the chat relay this build talks to. */
@@ -21,16 +22,15 @@ interface HostWindow {
   __voltwiseHost?: HostInfo;
   __voltwiseReply?: (reply: HostReply) => void;
   __voltwiseClosing?: () => void;
-  webkit?: { messageHandlers?: { voltwise?: { postMessage(message: string): void } } };
+  location: { origin: string };
+  postMessage(message: { voltwiseCall: string }, targetOrigin: string): void;
 }
 
 const hostWindow = globalThis as unknown as HostWindow;
 
 // Detected once: the host's script runs before ours, so the answer cannot change later.
 const detected: HostInfo | null =
-  typeof hostWindow.__voltwiseHost === 'object' && hostWindow.webkit?.messageHandlers?.voltwise
-    ? hostWindow.__voltwiseHost
-    : null;
+  typeof hostWindow.__voltwiseHost === 'object' ? hostWindow.__voltwiseHost : null;
 
 export function hostInfo(): HostInfo | null {
   return detected;
@@ -62,15 +62,15 @@ export function onHostClosing(handler: () => void): () => void {
 
 /** Calls a host command or facility; resolves with its value or rejects with the host's text. */
 export function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
-  const channel = hostWindow.webkit?.messageHandlers?.voltwise;
-  if (!detected || !channel) {
+  if (!detected) {
     return Promise.reject(new Error('The desktop host is not available in the web preview.'));
   }
   const id = nextId++;
   return new Promise<T>((resolve, reject) => {
     pending.set(id, { resolve: resolve, reject });
     try {
-      channel.postMessage(JSON.stringify({ id, name, args }));
+      const voltwiseCall = JSON.stringify({ id, name, args });
+      hostWindow.postMessage({ voltwiseCall }, hostWindow.location.origin);
     } catch (error) {
       // Arguments that cannot be sent (say, a cycle): no answer will ever come for this id.
       pending.delete(id);

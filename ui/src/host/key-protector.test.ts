@@ -17,20 +17,16 @@ let hostKeyProtector: KeyProtector;
 beforeAll(async () => {
   const page = globalThis as unknown as Record<string, unknown>;
   page.__voltwiseHost = { relayUrl: 'http://127.0.0.1:8787' };
-  page.webkit = {
-    messageHandlers: {
-      voltwise: {
-        postMessage(text: string) {
-          const call = JSON.parse(text) as Call;
-          calls.push(call);
-          const value = answers[call.name](call.args);
-          const reply = page.__voltwiseReply as (reply: unknown) => void;
-          queueMicrotask(() =>
-            reply(value instanceof Error ? { id: call.id, ok: false, value: value.message } : { id: call.id, ok: true, value }),
-          );
-        },
-      },
-    },
+  page.location = { origin: 'voltwise://app' };
+  page.postMessage = ({ voltwiseCall }: { voltwiseCall: string }, targetOrigin: string) => {
+    expect(targetOrigin).toBe('voltwise://app');
+    const call = JSON.parse(voltwiseCall) as Call;
+    calls.push(call);
+    const value = answers[call.name](call.args);
+    const reply = page.__voltwiseReply as (reply: unknown) => void;
+    queueMicrotask(() =>
+      reply(value instanceof Error ? { id: call.id, ok: false, value: value.message } : { id: call.id, ok: true, value }),
+    );
   };
   // The bridge looks for its host once, when it loads.
   ({ hostKeyProtector } = await import('./key-protector'));
