@@ -226,6 +226,18 @@ await runCase({
     await session.end();
   },
 
+  // The Copy button writes the sketch to the clipboard from the child's click; the page can never
+  // read the clipboard.
+  async clipboard() {
+    const session = await Session.start();
+    await session.click('.tab-btn:nth-child(2)');
+    await session.click('.load-btn[title="Copy"]');
+    await session.waitForText('.load-btn[title="Copy"]', '✓ Copied');
+    const read = await session.evaluate(`return { text: await navigator.clipboard.readText() };`);
+    assert.match(read.error ?? '', /NotAllowedError/, `the page read the clipboard: ${JSON.stringify(read)}`);
+    await session.end();
+  },
+
   // A fresh copy of the app starts and this one ends.
   async restart() {
     const session = await Session.start();
