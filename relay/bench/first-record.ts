@@ -102,7 +102,13 @@ const names = Object.keys(targets) as Target[];
 /** Milliseconds from sending the request to the first body bytes; the stream is then read to its end. */
 async function timeToFirstRecord(url: string): Promise<number> {
   const started = performance.now();
-  const response = await fetch(url, { method: "POST", headers: { "content-type": "application/json" }, body: turn });
+  const response = await fetch(url, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: turn,
+    // A stuck target ends the run with its name instead of holding it up.
+    signal: AbortSignal.timeout(120_000),
+  });
   if (response.status !== 200) throw new Error(`${url} answered ${response.status}: ${await response.text()}`);
   const reader = response.body!.getReader();
   const first = await reader.read();
