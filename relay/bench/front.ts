@@ -1,6 +1,6 @@
 // HAProxy from Debian as the benchmark's front proxy: one listening port per group of backends,
-// least-connections balancing, X-Forwarded-For added, kept-alive connections to the backends, no
-// buffering of streamed answers. Its configuration and nothing else lives in a temporary folder.
+// least-connections balancing, X-Forwarded-For added, kept-alive connections to the backends, each
+// streamed piece passed on at once. Its configuration and nothing else lives in a temporary folder.
 import { spawn, type ChildProcess } from "node:child_process";
 import { once } from "node:events";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -38,6 +38,8 @@ export async function startFront(groups: Record<string, string[]>): Promise<Fron
     "  nbthread 1", // the machine's cores are for the instances behind it
     "defaults",
     "  mode http",
+    // Send each streamed piece at once rather than waiting to fill a packet: the first record counts.
+    "  option http-no-delay",
     "  timeout connect 5s",
     "  timeout client 250s",
     "  timeout server 250s",
