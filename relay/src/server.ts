@@ -20,6 +20,7 @@ export function startRelay(options: RelayOptions): Promise<RunningRelay> {
       if (!outgoing.writableFinished) hangUp.abort();
     });
     const request = toRequest(incoming, hangUp.signal);
+    if (!request) return void outgoing.writeHead(400).end();
     Promise.resolve(app.fetch(request, { peerAddress: incoming.socket.remoteAddress }))
       .then((response) => send(response, outgoing))
       .catch(() => outgoing.destroy());
@@ -42,20 +43,28 @@ export function startRelay(options: RelayOptions): Promise<RunningRelay> {
   });
 }
 
-function toRequest(incoming: IncomingMessage, signal: AbortSignal): Request {
-  const headers = new Headers();
-  const raw = incoming.rawHeaders;
-  for (let i = 0; i < raw.length; i += 2) headers.append(raw[i]!, raw[i + 1]!);
+/** The Web-standard request, or null when the request line or a header can't make one. */
+function toRequest(incoming: IncomingMessage, signal: AbortSignal): Request | null {
+  // The handler routes by path alone; the client's Host header never goes into the URL.
+  const path = incoming.url ?? "";
+  if (!path.startsWith("/")) return null;
   const method = incoming.method ?? "GET";
   const hasBody = method !== "GET" && method !== "HEAD";
-  return new Request(`http://${incoming.headers.host ?? "relay"}${incoming.url ?? "/"}`, {
-    method,
-    headers,
-    signal,
-    body: hasBody ? bodyStream(incoming) : null,
-    // @ts-expect-error Node's fetch needs this for a streamed body; the DOM typings lack it.
-    duplex: "half",
-  });
+  try {
+    const headers = new Headers();
+    const raw = incoming.rawHeaders;
+    for (let i = 0; i < raw.length; i += 2) headers.append(raw[i]!, raw[i + 1]!);
+    return new Request(`http://relay${path}`, {
+      method,
+      headers,
+      signal,
+      body: hasBody ? bodyStream(incoming) : null,
+      // @ts-expect-error Node's fetch needs this for a streamed body; the DOM typings lack it.
+      duplex: "half",
+    });
+  } catch {
+    return null;
+  }
 }
 
 function bodyStream(incoming: IncomingMessage): ReadableStream<Uint8Array> {

@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { connect } from "node:net";
 import { after, before, describe, test } from "node:test";
 import { createRelay, type Relay } from "../src/app.ts";
 import { addressGroup } from "../src/client-address.ts";
@@ -67,6 +68,17 @@ describe("over a real connection", () => {
     });
     assert.equal(response.status, 200);
     await assert.rejects(response.text(), /terminated/);
+  });
+
+  test("a Host header that no URL can hold does not stop the relay", async () => {
+    const { port } = new URL(relay.url);
+    const socket = connect(Number(port), "127.0.0.1");
+    socket.write("POST /api/chat HTTP/1.1\r\nHost: a b\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+    let answer = "";
+    for await (const chunk of socket) answer += String(chunk);
+    assert.match(answer, /^HTTP\/1\.1 400 /);
+    const next = await fetch(`${relay.url}/api/chat`, { method: "POST", body: "{}" });
+    assert.equal(next.status, 400, "the relay still answers");
   });
 
   test("a declared body over the limit is refused before it is read", async () => {
