@@ -127,13 +127,18 @@ TEST(RunWithTimeLimit, ToolEndingWithinTheLimitGivesItsOutput) {
 TEST(RunWithTimeLimit, EndsTheToolAndWhatItStartedWhenTheLimitPasses) {
   TempDir dir;
   const auto pidFile = dir.path() / "sleeper.pid";
+  const auto survived = dir.path() / "survived";
   const auto started = std::chrono::steady_clock::now();
-  expectFailure(run_with_time_limit(
-                    "/bin/sh", {"-c", "sleep 300 & echo $! > '" + pidFile.string() + "'; wait"}, 1),
+  // Left alone, the tool would wait for its child and then leave a mark: a runner that waited for
+  // the tool instead of ending it would return with the mark in place.
+  expectFailure(run_with_time_limit("/bin/sh",
+                                    {"-c", "sleep 300 & echo $! > '" + pidFile.string() +
+                                               "'; wait; touch '" + survived.string() + "'"},
+                                    1),
                 RunFailure::Kind::TimedOut, "timed out");
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(elapsed, std::chrono::seconds(1));
-  EXPECT_LT(elapsed, std::chrono::seconds(100)) << "waited for the tool instead of ending it";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1))
+      << "ended before the limit";
+  EXPECT_FALSE(std::filesystem::exists(survived)) << "the tool ran to its end";
 
   // The tool's own child was killed with it.
   testing::expectProcessEnded(pidFile);

@@ -121,17 +121,19 @@ await runCase({
     // GTK passes the sizes the X server takes (here 32 and 128, not the 256 one).
     for (const size of ['32×32', '128×128']) assert.ok(iconSizes.includes(size), `window icons: ${iconSizes}`);
     const innerSize = () => session.script('return [window.innerWidth, window.innerHeight]');
-    assert.deepEqual(await innerSize(), [1200, 780]);
+    const waitForSize = (what, [width, height]) =>
+      waitUntil(what, async () => {
+        const [w, h] = await innerSize();
+        return w === width && h === height;
+      });
+    await waitForSize('the page to be 1200 × 780 at start', [1200, 780]);
     for (const [asked, shown] of [
       [[1000, 700], [1000, 700]],
       [[400, 300], [900, 600]],
       [[950, 100], [950, 600]],
     ]) {
       await session.command('POST', '/window/rect', { width: asked[0], height: asked[1] });
-      await waitUntil(`the page to be ${shown.join(' × ')} after asking for ${asked.join(' × ')}`, async () => {
-        const size = await innerSize();
-        return size[0] === shown[0] && size[1] === shown[1];
-      });
+      await waitForSize(`the page to be ${shown.join(' × ')} after asking for ${asked.join(' × ')}`, shown);
     }
     await session.end();
   },

@@ -67,7 +67,9 @@ await runCase({
     await waitForBubble(session, 'ai', `Got it — I'll use ${MEGA} — /dev/ttyACM1.`);
 
     await openCodePanel(session);
-    assert.equal(await session.script(`return document.querySelector('.port-sel').value`), '/dev/ttyACM1');
+    await waitUntil('the chosen port in the port menu', async () =>
+      (await session.script(`return document.querySelector('.port-sel').value`)) === '/dev/ttyACM1',
+    );
     await typeAtEnd(session, '// my first run ✓');
     await waitUntil('the edit in the editor', async () => (await editorText(session)).endsWith('// my first run ✓'));
     const code = await editorText(session);
@@ -78,7 +80,7 @@ await runCase({
       ['Compiling and flashing…', '0s'],
     );
     await session.waitForText('.btn-run', '⏳ Running…');
-    assert.equal(await session.text('.console'), '⏳…');
+    await session.waitForText('.console', '⏳…');
     await waitForBubble(session, 'ai', 'Okay — compiling and flashing it, give me a few seconds…');
     compile.open();
 
@@ -86,7 +88,7 @@ await runCase({
     const log = await session.waitForText('.console', /✅ Flashed to the board 🎉/);
     assert.match(log, /^▶ Compiling…\nSketch uses 1490 bytes/);
     assert.match(log, /✅ Compiled\n\n▶ Uploading to \/dev\/ttyACM1 …\n/);
-    assert.equal(await runBar(session), null);
+    await waitUntil('the run bar to go', async () => (await runBar(session)) === null);
     await session.waitForText('.btn-run', '▶ Run');
 
     const upload = toolRuns().find((args) => args[0] === 'upload');

@@ -113,7 +113,9 @@ await runCase({
     await waitUntil('the failure in the chat', async () =>
       (await session.script('return Array.from(document.querySelectorAll(".messages .msg.ai")).map((e) => e.innerText)')).includes(failed),
     );
-    assert.equal(await session.script('return document.querySelectorAll(".update-bar").length'), 0);
+    await waitUntil('the banner to go', async () =>
+      (await session.script('return document.querySelectorAll(".update-bar").length')) === 0,
+    );
     assert.deepEqual(readFileSync(program), readFileSync(options.app));
     assert.equal(existsSync(workFolder), false);
     assert.deepEqual(await session.call('app_version'), { ok: true, value: version });
