@@ -2,7 +2,9 @@
 // speaks the OpenAI Chat Completions streaming format on 127.0.0.1 and answers every turn with
 // "You said: ⟨the last user message⟩" in a few pieces. A message "/tool NAME {json}" makes it call
 // that tool instead (when the request offers tools); a short message that mentions the circuit,
-// the code or running it gets a demo reply with updateCircuit, setCode or run.
+// the code or running it gets a demo reply with updateCircuit, setCode or run. A message
+// "/hold …" gets its reply held half-way until a message "/release" comes: tests see a partial
+// reply that way however busy the machine is.
 // dev/stand-in-relay.ts starts it together with a relay that uses it as the built-in AI.
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -99,9 +101,21 @@ function words(text: string): object[] {
   return [chunk({ role: "assistant", content: "" }), ...text.split(/(?<= )/).map((word) => chunk({ content: word }))];
 }
 
-function answer(body: ChatBody): object[] {
+function lastUserText(body: ChatBody): string {
   const last = [...(body.messages ?? [])].reverse().find((m) => m.role === "user");
-  const said = typeof last?.content === "string" ? last.content : "";
+  return typeof last?.content === "string" ? last.content : "";
+}
+
+// Replies held half-way, each waiting for the next "/release".
+const held = new Set<() => void>();
+
+function answer(body: ChatBody): object[] {
+  const said = lastUserText(body);
+  if (said === "/release") {
+    for (const release of held) release();
+    held.clear();
+    return [...words("Released."), chunk({}, "stop")];
+  }
   const offersTools = (body.tools?.length ?? 0) > 0;
   const call = /^\/tool (\w+)\s*(\{.*\})?\s*$/s.exec(said);
   if (call && offersTools) return [...words("On it! "), ...toolCall(call[1]!, call[2] ?? "{}")];
@@ -125,10 +139,13 @@ async function serve(req: IncomingMessage, res: ServerResponse): Promise<void> {
     return;
   }
   res.writeHead(200, { "content-type": "text/event-stream" });
-  for (const event of openaiEvents(answer(body))) {
+  const events = openaiEvents(answer(body));
+  const holdAfter = lastUserText(body).startsWith("/hold ") ? events.length >> 1 : -1;
+  for (const [i, event] of events.entries()) {
     if (res.destroyed) return;
     res.write(event);
-    await pause(40);
+    // Held from the moment the first half is written, so a "/release" can never come too early.
+    await (i === holdAfter ? new Promise<void>((release) => held.add(release)) : pause(40));
   }
   res.end();
 }

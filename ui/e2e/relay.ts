@@ -33,6 +33,8 @@ export interface LocalRelay {
   url: string;
   /** Sends the page's relay requests in this browser context to this relay. */
   attach(context: BrowserContext): Promise<void>;
+  /** Lets the replies the stand-in model holds half-way (to a message "/hold …") go on. */
+  releaseHeldReplies(): Promise<void>;
   stop(): void;
 }
 
@@ -43,6 +45,15 @@ export async function startLocalRelay(pageOrigin: string): Promise<LocalRelay> {
     stop: () => child.kill('SIGKILL'),
     async attach(context) {
       await context.route(`${BUILT_IN_RELAY}/api/chat`, (route) => route.continue({ url: `${url}/api/chat` }));
+    },
+    async releaseHeldReplies() {
+      const response = await fetch(`${url}/api/chat`, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ system: '', messages: [{ role: 'user', content: '/release' }], stream: true }),
+      });
+      if (!response.ok) throw new Error(`releasing held replies: ${response.status} ${await response.text()}`);
+      await response.text();
     },
   };
 }

@@ -40,13 +40,17 @@ describe('the tutor through the local relay', () => {
   it('streams a reply piece by piece', async () => {
     const page = await openTutor();
     await watchReplies(page);
-    await say(page, 'hello there my friend how are you today');
-    await eventually(() => lastBubble(page)).toBe(
-      'You said: hello there my friend how are you today',
-    );
-    expect(await page.locator('.messages .msg.user').last().innerText()).toBe('hello there my friend how are you today');
+    // The stand-in model holds the reply half-way until released.
+    const message = '/hold hello there my friend how are you today';
+    const whole = `You said: ${message}`;
+    await say(page, message);
+    await eventually(() => lastBubble(page)).toMatch(/^You said: \/hold /);
+    expect(await lastBubble(page)).not.toBe(whole);
+    await relay.releaseHeldReplies();
+    await eventually(() => lastBubble(page)).toBe(whole);
+    expect(await page.locator('.messages .msg.user').last().innerText()).toBe(message);
     const seen = await seenReplies(page);
-    expect(seen.length).toBeGreaterThan(2);
+    expect(seen.length).toBeGreaterThan(1);
     expect(seen.every((text, i) => i === 0 || text.startsWith(seen[i - 1]))).toBe(true);
     await eventually(() => page.locator('.chat-input button').isDisabled()).toBe(true); // empty box
     await eventually(() => page.locator('.quick-action').first().isDisabled()).toBe(false);

@@ -123,6 +123,18 @@ export async function startStandInRelay() {
   });
 }
 
+// Lets the replies the stand-in model holds half-way (to a message "/hold …") go on.
+export async function releaseHeldReplies(relayUrl) {
+  const response = await fetch(`${relayUrl}/api/chat`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ system: '', messages: [{ role: 'user', content: '/release' }], stream: true }),
+    signal: AbortSignal.timeout(REQUEST_TIME_LIMIT_MS),
+  });
+  if (!response.ok) throw new Error(`releasing held replies: ${response.status} ${await response.text()}`);
+  await response.text();
+}
+
 // Processes of this run: the driver, the app, its web processes and any copy a restart started.
 function markedProcesses() {
   const found = [];
