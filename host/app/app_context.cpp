@@ -30,18 +30,18 @@ std::string contentSecurityPolicy(std::initializer_list<std::string_view> servic
     if (!origin.empty() && std::ranges::find(origins, origin) == origins.end())
       origins.push_back(origin);
   }
-  // data: lets the core module fetch its embedded WebAssembly; it reaches no other machine.
-  std::string connect = "'self' data:";
+  std::string connect;
   for (const std::string& origin : origins) connect += " " + origin;
   if (developmentBuild) {
     // The dev server's hot reload talks over a WebSocket on the same port.
     connect += " " + std::string(config::devServerUrl) + " ws://127.0.0.1:1420";
   }
-  // The core's WebAssembly module needs 'wasm-unsafe-eval'; the editor injects its own styles.
-  return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-         "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-         "connect-src " +
-         connect + "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
+  // The build makes sure the policy has a connect-src directive.
+  std::string policy(config::pagePolicy);
+  const std::size_t directive = policy.find("connect-src ");
+  const std::size_t end = policy.find(';', directive);
+  policy.insert(end == std::string::npos ? policy.size() : end, connect);
+  return policy;
 }
 
 std::optional<AppContext> buildAppContext(std::span<const PageFile> page,

@@ -1,4 +1,5 @@
 // Vitest global set-up: serves the built page on a free loopback port for the browser tests.
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -16,15 +17,18 @@ const CONTENT_TYPES: Record<string, string> = {
 };
 
 /**
- * The desktop app's policy for its compiled-in page, so that the browser tests refuse what it
- * refuses; `services` are the origins the page may connect to besides its own.
+ * The desktop app's policy for its compiled-in page (page-policy.txt, which the app is built with),
+ * so that the browser tests refuse what it refuses; `services` are the origins the page may
+ * connect to besides its own, added to connect-src as the app adds its relay's.
  */
 export function pagePolicy(services: string[] = []): string {
-  return (
-    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; " +
-    `img-src 'self' data: blob:; font-src 'self' data:; connect-src ${["'self' data:", ...services].join(' ')}; ` +
-    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'"
-  );
+  const directives = readFileSync(join(import.meta.dirname, '../page-policy.txt'), 'utf8')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '' && !line.startsWith('#'));
+  return directives
+    .map((directive) => (directive.startsWith('connect-src ') ? [directive, ...services].join(' ') : directive))
+    .join('; ');
 }
 
 declare module 'vitest' {
