@@ -49,6 +49,10 @@ const storedSettings = (session) => session.script(`return localStorage.getItem(
 
 async function saveKeyInSettings(session, key) {
   await session.click('.icon-btn');
+  // The dialog reads the stored settings first; Save is enabled once they are shown.
+  await waitUntil('Settings to be ready', () =>
+    session.script(`return document.querySelector('.modal .btn-run')?.disabled === false`),
+  );
   await session.type('.modal input[type=password]', key);
   await session.click('.modal .btn-run');
   await waitUntil('the settings to be stored', async () => (await storedSettings(session)) !== null);
