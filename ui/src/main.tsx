@@ -11,7 +11,13 @@ import { setDbClient } from './ports/db-client';
 import { hostToolchain, setToolchainAdapter, webPreviewToolchain } from './ports/toolchain';
 import { hostUpdater, setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
 import { RunFlow } from './run/run-flow';
-import { LocalStorageAdapter, setKeyProtector, setStorageAdapter } from './store';
+import {
+  LocalStorageAdapter,
+  protectStoredKey,
+  setKeyProtector,
+  setStorageAdapter,
+  WebKeyProtector,
+} from './store';
 import { TutorConversation } from './tutor/conversation';
 import { RelayChatGateway } from './tutor/relay-gateway';
 import { UpdateFlow } from './update/update-flow';
@@ -28,7 +34,10 @@ async function start(): Promise<void> {
   const host = hostInfo();
   const inHost = host !== null;
   setStorageAdapter(new LocalStorageAdapter());
-  if (inHost) setKeyProtector(hostKeyProtector);
+  setKeyProtector(inHost ? hostKeyProtector : new WebKeyProtector());
+  // A key kept in clear by an earlier version is protected now; should that fail, it stays as it
+  // was (still usable) and is tried again at the next start.
+  protectStoredKey().catch(() => undefined);
   setAIGateway(new RelayChatGateway(host?.relayUrl ?? webPreviewRelayUrl));
   setToolchainAdapter(inHost ? hostToolchain : webPreviewToolchain);
   setUpdaterAdapter(inHost ? hostUpdater : webPreviewUpdater);

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { Lang } from '../core';
-import { clearAiSettings, loadAiSettings, saveAiSettings } from '../store';
+import { clearAiSettings, loadAiChoice, saveAiChoice, saveAiSettings } from '../store';
 import { uiStrings } from '../strings';
 import { aiProviders } from '../tutor/ai-providers';
 import { Modal } from './Modal';
@@ -28,23 +28,28 @@ function defaultModel(providerId: string): string {
   return aiProviders.find((p) => p.id === providerId)?.defaultModel ?? '';
 }
 
-/** Lets the learner use their own AI provider, model and key instead of the built-in AI. */
+/**
+ * Lets the learner use their own AI provider, model and key instead of the built-in AI. A saved key
+ * is only shown as saved: it is never put back into the page, it can be replaced or removed.
+ */
 export function SettingsDialog({ lang, canCheckUpdates, onClose, onCheckUpdate }: SettingsDialogProps) {
   const s = uiStrings[lang];
   const [provider, setProvider] = useState(aiProviders[0].id);
   const [model, setModel] = useState(aiProviders[0].defaultModel);
-  const [key, setKey] = useState('');
-  // The stored key may have to be revealed first; Save waits until the stored values are shown.
+  const [keySaved, setKeySaved] = useState(false);
+  const [newKey, setNewKey] = useState('');
+  const [failed, setFailed] = useState(false);
+  // Whether a key is saved is known once it was found usable; Save waits until then.
   const [ready, setReady] = useState(false);
 
   useEffect(() => {
     let open = true;
-    void loadAiSettings().then((stored) => {
+    void loadAiChoice().then((stored) => {
       if (!open) return;
       if (stored) {
         setProvider(stored.provider);
         setModel(stored.model);
-        setKey(stored.key);
+        setKeySaved(true);
       }
       setReady(true);
     });
@@ -54,22 +59,21 @@ export function SettingsDialog({ lang, canCheckUpdates, onClose, onCheckUpdate }
   }, []);
 
   const save = async () => {
-    const trimmedKey = key.trim();
-    if (trimmedKey === '') {
-      clearAiSettings();
-      onClose(s.setCleared);
-      return;
-    }
+    const typedKey = newKey.trim();
     // A record without a model would read as no settings at all, so the provider's default stands in.
-    const trimmedModel = model.trim() || defaultModel(provider);
+    const choice = { provider, model: model.trim() || defaultModel(provider) };
     setReady(false);
     try {
-      await saveAiSettings({ provider, model: trimmedModel, key: trimmedKey });
+      if (typedKey !== '') await saveAiSettings({ ...choice, key: typedKey });
+      else if (keySaved) saveAiChoice(choice);
+      else clearAiSettings();
     } catch {
-      setReady(true); // the key could not be protected: nothing was stored, the dialog stays open
+      // Nothing was stored (the key could not be protected, or the store refused): say so, stay.
+      setFailed(true);
+      setReady(true);
       return;
     }
-    onClose(s.setSaved);
+    onClose(typedKey !== '' || keySaved ? s.setSaved : s.setCleared);
   };
 
   return (
@@ -100,12 +104,24 @@ export function SettingsDialog({ lang, canCheckUpdates, onClose, onCheckUpdate }
         <input
           type="password"
           autoComplete="off"
-          placeholder={KEY_HINTS[provider] ?? '…'}
-          value={key}
-          onInput={(e) => setKey(e.currentTarget.value)}
+          placeholder={keySaved ? s.setKeyReplace : (KEY_HINTS[provider] ?? '…')}
+          value={newKey}
+          onInput={(e) => setNewKey(e.currentTarget.value)}
         />
       </label>
-      <p class="modal-hint">{s.setHint}</p>
+      {keySaved ? (
+        <div class="key-saved">
+          <span role="status" aria-label={s.setKeySaved}>
+            <span aria-hidden="true">••••••••</span> {s.setKeySaved}
+          </span>
+          <button type="button" class="btn-ghost" onClick={() => setKeySaved(false)}>
+            {s.setKeyRemove}
+          </button>
+        </div>
+      ) : (
+        <p class="modal-hint">{s.setHint}</p>
+      )}
+      {failed && <p class="modal-hint modal-error">{s.setSaveFailed}</p>}
       {canCheckUpdates && (
         <>
           <div class="load-section">{s.updateSection}</div>

@@ -6,16 +6,20 @@ export {
   setKeyProtector,
 } from './key-protection';
 export {
+  type AiChoice,
   clearAiSettings,
   deleteCourse,
   findCourse,
   listCourses,
+  loadAiChoice,
   loadAiSettings,
   loadBoardId,
   loadChildProfile,
   loadCircuitOverride,
   loadLanguage,
+  protectStoredKey,
   restoreOpenCourse,
+  saveAiChoice,
   saveAiSettings,
   saveChildProfile,
   saveCircuitOverride,
@@ -29,3 +33,5 @@ export {
   newCourseId,
 } from './records';
 export { LocalStorageAdapter, type StoragePort, setStorageAdapter, storage } from './storage-port';
+export { SEALED_PREFIX, WebKeyProtector } from './web-key-protector';
+export { onWriteRefused, removeItem, writeItem } from './writes';

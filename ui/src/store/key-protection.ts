@@ -1,6 +1,6 @@
 // The API key's form at rest. The key is a secret: the desktop app protects it with the operating
-// system's per-user data protection, installed at start-up with `setKeyProtector`. Until then, and
-// wherever nothing better exists, the key is kept as given.
+// system's per-user data protection, the web preview with a browser-held key (`WebKeyProtector`);
+// start-up installs one with `setKeyProtector`. Until then the key is kept as given.
 //
 // A protector must still reveal a key that was stored as plain text (settings saved before
 // protection existed keep working), and gives null for a stored form it cannot recover; the

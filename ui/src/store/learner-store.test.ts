@@ -8,20 +8,26 @@ import {
   isCourseRecord,
   type KeyProtector,
   listCourses,
+  loadAiChoice,
   loadAiSettings,
   loadBoardId,
   loadChildProfile,
   loadCircuitOverride,
   loadLanguage,
   newCourseId,
+  onWriteRefused,
   plainKeyProtector,
+  protectStoredKey,
+  removeItem,
   restoreOpenCourse,
+  saveAiChoice,
   saveAiSettings,
   saveChildProfile,
   saveCircuitOverride,
   setKeyProtector,
   setStorageAdapter,
   upsertCourse,
+  writeItem,
 } from './index';
 import { MemoryStorage } from './memory-storage';
 
@@ -209,6 +215,74 @@ describe('the API key at rest', () => {
     }
   });
 
+  it('the settings dialog gets the provider and model of usable settings, never the key', async () => {
+    setKeyProtector(prefixProtector);
+    await saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-secret' });
+    await expect(loadAiChoice()).resolves.toStrictEqual({ provider: 'openai', model: 'gpt-4o' });
+    setKeyProtector({ ...prefixProtector, reveal: () => Promise.resolve(null) });
+    await expect(loadAiChoice()).resolves.toBeNull();
+  });
+
+  it('a new provider and model keep the stored key as it is stored', async () => {
+    expect(() => saveAiChoice({ provider: 'groq', model: 'llama' })).toThrow();
+    expect(store.getItem('ai.settings')).toBeNull();
+    setKeyProtector(prefixProtector);
+    await saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-secret' });
+    const sealed = (JSON.parse(store.getItem('ai.settings')!) as { key: string }).key;
+    const reveal = vi.spyOn(prefixProtector, 'reveal');
+    saveAiChoice({ provider: 'groq', model: 'llama' });
+    expect(reveal).not.toHaveBeenCalled();
+    reveal.mockRestore();
+    expect(store.getItem('ai.settings')).toBe(JSON.stringify({ provider: 'groq', model: 'llama', key: sealed }));
+  });
+
+  describe('a key kept in clear by an earlier version is protected at start-up', () => {
+    const clear = '{"provider":"openai","model":"gpt-4o","key":"sk-plain"}';
+
+    it('is stored again protected and still reads the same', async () => {
+      store.setItem('ai.settings', clear);
+      setKeyProtector(prefixProtector);
+      await protectStoredKey();
+      expect(JSON.parse(store.getItem('ai.settings')!)).toEqual({
+        provider: 'openai',
+        model: 'gpt-4o',
+        key: 'sealed:nialp-ks',
+      });
+      await expect(loadAiSettings()).resolves.toMatchObject({ key: 'sk-plain' });
+    });
+
+    it('leaves alone what needs no change', async () => {
+      const cases: [string, string | undefined, KeyProtector][] = [
+        ['nothing stored', undefined, prefixProtector],
+        ['junk', '{"provider":"openai"}', prefixProtector],
+        ['a protected key', '{"provider":"openai","model":"gpt-4o","key":"sealed:x"}', prefixProtector],
+        ['a protector that keeps keys as given', clear, plainKeyProtector],
+      ];
+      for (const [name, value, protector] of cases) {
+        store.values.clear();
+        if (value !== undefined) store.setItem('ai.settings', value);
+        setKeyProtector(protector);
+        const writes = vi.spyOn(store, 'setItem');
+        await protectStoredKey();
+        expect(writes, name).not.toHaveBeenCalled();
+        writes.mockRestore();
+      }
+    });
+
+    it('does not overwrite settings saved while the key was being protected', async () => {
+      store.setItem('ai.settings', clear);
+      let finish!: (sealed: string) => void;
+      setKeyProtector({ ...prefixProtector, protect: () => new Promise((done) => (finish = done)) });
+      const protecting = protectStoredKey();
+      await vi.waitFor(() => expect(finish).toBeDefined());
+      const newer = '{"provider":"groq","model":"llama","key":"sealed:wen"}';
+      store.setItem('ai.settings', newer);
+      finish('sealed:nialp-ks');
+      await protecting;
+      expect(store.getItem('ai.settings')).toBe(newer);
+    });
+  });
+
   it('nothing is written when protecting fails', async () => {
     setKeyProtector({ protect: () => Promise.reject(new Error('locked')), reveal: (s) => Promise.resolve(s) });
     const saving = saveAiSettings({ provider: 'openai', model: 'm', key: 'k' });
@@ -371,5 +445,54 @@ describe('simple settings', () => {
       if (stored !== undefined) store.setItem('boardId', stored);
       expect(loadBoardId(), String(stored)).toBe(expected);
     }
+  });
+});
+
+describe('when the store refuses writes (full or switched off)', () => {
+  const before = {
+    'ai.settings': '{"provider":"openai","model":"gpt-4o","key":"sk-1"}',
+    courses: JSON.stringify([course('a')]),
+    'course.open': 'gone',
+    lang: 'zh',
+  };
+
+  function refusingStore() {
+    for (const [key, value] of Object.entries(before)) store.setItem(key, value);
+    store.refuseWrites = true;
+    const refusals: unknown[] = [];
+    const stop = onWriteRefused((error) => refusals.push(error));
+    return { refusals, stop };
+  }
+
+  it('every write is reported once, fails no caller, and damages nothing stored', () => {
+    const { refusals, stop } = refusingStore();
+    const writes: [string, () => unknown][] = [
+      ['saveChildProfile', () => saveChildProfile({ name: 'Mia', age: 9, createdAt: '' })],
+      ['upsertCourse', () => upsertCourse(course('b'))],
+      ['deleteCourse', () => deleteCourse('a')],
+      ['saveCircuitOverride', () => saveCircuitOverride('blink', circuit)],
+      ['writeItem', () => expect(writeItem('lang', 'en')).toBe(false)],
+      ['removeItem', () => expect(removeItem('course.open')).toBe(false)],
+      ['restoreOpenCourse', () => expect(restoreOpenCourse(() => ({ ok: true }))).toBeNull()],
+    ];
+    for (const [name, write] of writes) {
+      const count = refusals.length;
+      expect(write, name).not.toThrow();
+      expect(refusals.length, name).toBe(count + 1);
+      expect(Object.fromEntries(store.values), name).toEqual(before);
+    }
+    stop();
+    saveChildProfile({ name: 'Mia', age: 9, createdAt: '' });
+    expect(refusals).toHaveLength(writes.length);
+  });
+
+  it('the AI settings fail loudly, so the dialog does not say they were saved', async () => {
+    refusingStore();
+    await expect(saveAiSettings({ provider: 'groq', model: 'llama', key: 'k' })).rejects.toThrow(
+      'The store refused to write ai.settings.',
+    );
+    expect(() => saveAiChoice({ provider: 'groq', model: 'llama' })).toThrow();
+    expect(() => clearAiSettings()).toThrow();
+    expect(store.getItem('ai.settings')).toBe(before['ai.settings']);
   });
 });

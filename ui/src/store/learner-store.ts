@@ -14,6 +14,7 @@ import {
   isCourseRecord,
 } from './records';
 import { storage } from './storage-port';
+import { removeItem, WriteRefusedError, writeItem } from './writes';
 
 // A port that fails to read counts as an absent value; a port that is not installed is a bug and
 // still fails loudly.
@@ -38,8 +39,9 @@ function readJson(key: string): unknown {
   }
 }
 
-function writeJson(key: string, value: unknown): void {
-  storage().setItem(key, JSON.stringify(value));
+/** False when the store refused the write; the refusal has been reported. */
+function writeJson(key: string, value: unknown): boolean {
+  return writeItem(key, JSON.stringify(value));
 }
 
 export function loadChildProfile(): ChildProfile | null {
@@ -56,22 +58,68 @@ export function saveChildProfile(profile: ChildProfile): void {
 export async function loadAiSettings(): Promise<AiSettings | null> {
   const stored = readJson(storageKeys.aiSettings);
   if (!isAiSettings(stored)) return null;
-  let key: string | null;
-  try {
-    key = await keyProtector().reveal(stored.key);
-  } catch {
-    key = null;
-  }
+  const key = await revealKey(stored.key);
   return key ? { provider: stored.provider, model: stored.model, key } : null;
 }
 
-export async function saveAiSettings(settings: AiSettings): Promise<void> {
-  const key = await keyProtector().protect(settings.key);
-  writeJson(storageKeys.aiSettings, { provider: settings.provider, model: settings.model, key });
+async function revealKey(stored: string): Promise<string | null> {
+  try {
+    return await keyProtector().reveal(stored);
+  } catch {
+    return null;
+  }
 }
 
+/** What the settings dialog shows: the stored provider and model of settings whose key is usable. */
+export type AiChoice = Omit<AiSettings, 'key'>;
+
+/** The stored provider and model when a usable key is stored with them; the key itself stays out. */
+export async function loadAiChoice(): Promise<AiChoice | null> {
+  const settings = await loadAiSettings();
+  return settings && { provider: settings.provider, model: settings.model };
+}
+
+/** Stores the settings with the key in its protected form; fails when nothing could be stored. */
+export async function saveAiSettings(settings: AiSettings): Promise<void> {
+  const key = await keyProtector().protect(settings.key);
+  writeAiSettings(settings.provider, settings.model, key);
+}
+
+/**
+ * Changes the provider and model of the stored settings, keeping the key as it is stored (it is
+ * not revealed); fails when no settings are stored.
+ */
+export function saveAiChoice(choice: AiChoice): void {
+  const stored = readJson(storageKeys.aiSettings);
+  if (!isAiSettings(stored)) throw new Error('No AI settings are stored.');
+  writeAiSettings(choice.provider, choice.model, stored.key);
+}
+
+function writeAiSettings(provider: string, model: string, storedKey: string): void {
+  if (!writeJson(storageKeys.aiSettings, { provider, model, key: storedKey })) {
+    throw new WriteRefusedError(storageKeys.aiSettings);
+  }
+}
+
+/** Removes the stored settings (the built-in AI is used); fails when the store refused. */
 export function clearAiSettings(): void {
-  storage().removeItem(storageKeys.aiSettings);
+  if (!removeItem(storageKeys.aiSettings)) throw new WriteRefusedError(storageKeys.aiSettings);
+}
+
+/**
+ * Settings stored by a version that kept the key in clear are stored again with the key protected
+ * (at start-up, so nobody has to enter the key again). A key the protector reveals as the stored
+ * text itself is one kept in clear.
+ */
+export async function protectStoredKey(): Promise<void> {
+  const before = readText(storageKeys.aiSettings);
+  const stored = readJson(storageKeys.aiSettings);
+  if (!isAiSettings(stored) || (await revealKey(stored.key)) !== stored.key) return;
+  const key = await keyProtector().protect(stored.key);
+  // Settings saved meanwhile (the dialog) are newer than these; a protector that keeps keys as
+  // given has nothing to change.
+  if (key === stored.key || readText(storageKeys.aiSettings) !== before) return;
+  writeJson(storageKeys.aiSettings, { provider: stored.provider, model: stored.model, key });
 }
 
 /** The saved courses in stored order (the latest written last); malformed ones are skipped. */
@@ -114,7 +162,7 @@ export function restoreOpenCourse(
   if (id === null) return null;
   const course = findCourse(id);
   if (course && validate(course.circuit).ok) return course;
-  storage().removeItem(storageKeys.courseOpen);
+  removeItem(storageKeys.courseOpen);
   return null;
 }
 

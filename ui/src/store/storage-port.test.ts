@@ -16,10 +16,11 @@ function browserStorage(): Storage {
   };
 }
 
+const refuse = () => {
+  throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+};
+
 function refusingStorage(): Storage {
-  const refuse = () => {
-    throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-  };
   return { ...browserStorage(), getItem: refuse, setItem: refuse, removeItem: refuse };
 }
 
@@ -40,10 +41,13 @@ describe('LocalStorageAdapter', () => {
     expect(adapter.getItem('lang')).toBeNull();
   });
 
-  it('without usable storage, reads give nothing and writes are dropped without failing', () => {
+  it('without usable storage, reads give nothing and writes fail, keeping what was stored', () => {
+    const kept = browserStorage();
+    kept.setItem('lang', 'en');
     const adapters: [string, () => LocalStorageAdapter][] = [
       ['no storage given', () => new LocalStorageAdapter(null)],
       ['storage that refuses', () => new LocalStorageAdapter(refusingStorage())],
+      ['storage that is full', () => new LocalStorageAdapter({ ...kept, setItem: refuse })],
       ['no page storage', () => {
         vi.stubGlobal('localStorage', undefined);
         return new LocalStorageAdapter();
@@ -65,9 +69,9 @@ describe('LocalStorageAdapter', () => {
     ];
     for (const [name, make] of adapters) {
       const adapter = make();
-      expect(() => adapter.setItem('lang', 'zh'), name).not.toThrow();
-      expect(adapter.getItem('lang'), name).toBeNull();
-      expect(() => adapter.removeItem('lang'), name).not.toThrow();
+      expect(() => adapter.setItem('lang', 'zh'), name).toThrow();
+      expect(adapter.getItem('lang'), name).toBe(name === 'storage that is full' ? 'en' : null);
     }
+    expect(() => new LocalStorageAdapter(null).removeItem('lang')).toThrow();
   });
 });

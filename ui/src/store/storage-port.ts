@@ -6,14 +6,16 @@ import { portSlot } from '../ports/slot';
 export interface StoragePort {
   /** The value, or null when the key is absent. */
   getItem(key: string): string | null;
-  /** Replaces any earlier value. */
+  /** Replaces any earlier value; throws when the store refuses the write (the old value stays). */
   setItem(key: string, value: string): void;
+  /** Throws when the store refuses the removal. */
   removeItem(key: string): void;
 }
 
 /**
- * The web view's local storage. Where it is missing or refuses to work (switched off, full,
- * blocked), reads give nothing and writes are lost, and the application still runs.
+ * The web view's local storage. Where it is missing or refuses to work (switched off, blocked),
+ * reads give nothing; a write it refuses (those cases, or a full store) throws, so that the store
+ * can tell the child instead of losing the save without a word.
  */
 export class LocalStorageAdapter implements StoragePort {
   private readonly backing: Storage | null;
@@ -31,19 +33,16 @@ export class LocalStorageAdapter implements StoragePort {
   }
 
   setItem(key: string, value: string): void {
-    try {
-      this.backing?.setItem(key, value);
-    } catch {
-      // Lost, as documented: storage that is full or blocked must not stop the lesson.
-    }
+    this.usable().setItem(key, value);
   }
 
   removeItem(key: string): void {
-    try {
-      this.backing?.removeItem(key);
-    } catch {
-      // As for setItem.
-    }
+    this.usable().removeItem(key);
+  }
+
+  private usable(): Storage {
+    if (!this.backing) throw new Error('Local storage is not available.');
+    return this.backing;
   }
 }
 
@@ -59,5 +58,5 @@ function pageLocalStorage(): Storage | null {
 const slot = portSlot<StoragePort>('StoragePort', 'setStorageAdapter');
 /** Installs the store's port; start-up does this before anything else runs. */
 export const setStorageAdapter = slot.set;
-/** The installed port; the simple writes (`course.open`, `boardId`, `lang`) go through it. */
+/** The installed port. Writes go through `writeItem` and `removeItem`, which report refusals. */
 export const storage = slot.get;

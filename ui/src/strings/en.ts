@@ -68,6 +68,13 @@ export const en: UiStrings = {
   setCancel: 'Cancel',
   setSaved: '✅ Saved — now using your own AI.',
   setCleared: 'Switched back to the built-in AI.',
+  setKeySaved: 'Your key is saved',
+  setKeyRemove: 'Remove',
+  setKeyReplace: 'Type a new key to replace it…',
+  setSaveFailed: "😕 I couldn't save that, so nothing changed. Please try again.",
+  storeWriteRefused:
+    "⚠️ I can't save on this computer right now — its storage is full or switched off. " +
+    'You can keep going, but what you change now may be gone next time. Ask a grown-up to help!',
   circuitUpdated: '🔌 Updated the circuit!',
   circuitRetrying: "🔧 That wiring wasn't quite right — let me fix it…",
   circuitBad: "Hmm, I couldn't get that circuit right. Tell me again what you'd like and I'll retry.",

@@ -122,6 +122,16 @@ export interface UiStrings {
   setSaved: string;
   /** "system" bubble after saving with an empty key. */
   setCleared: string;
+  /** Settings dialog: the saved-key indicator's words (also its accessible name). */
+  setKeySaved: string;
+  /** Settings dialog: the button that removes the saved key. */
+  setKeyRemove: string;
+  /** Settings dialog: the key box's placeholder while a key is saved. */
+  setKeyReplace: string;
+  /** Settings dialog text when Save could not store the settings (the dialog stays open). */
+  setSaveFailed: string;
+  /** "system" bubble, once per session, when the computer's storage refused a write. */
+  storeWriteRefused: string;
   /** "system" bubble after the tutor changed the circuit. */
   circuitUpdated: string;
   /** "system" bubble when the tutor's circuit failed the check and is retried. */

@@ -68,6 +68,13 @@ export const zh: UiStrings = {
   setCancel: '取消',
   setSaved: '✅ 已保存 —— 现在用你自己的 AI 了。',
   setCleared: '改回用内置 AI 了。',
+  setKeySaved: '你的 key 已保存',
+  setKeyRemove: '删除',
+  setKeyReplace: '输入新的 key 来替换…',
+  setSaveFailed: '😕 没能保存,所以什么都没改。请再试一次。',
+  storeWriteRefused:
+    '⚠️ 现在没法在这台电脑上保存 —— 它的存储空间满了或被关掉了。' +
+    '你可以继续玩,但现在改的东西下次可能就不见了。请找大人帮忙!',
   circuitUpdated: '🔌 电路图更新好了!',
   circuitRetrying: '🔧 刚才的接线不太对 —— 我调整一下…',
   circuitBad: '嗯,这个电路我没弄对。再跟我说一次你想要什么,我重新试。',

@@ -11,9 +11,9 @@ import {
   newCourseId,
   saveChildProfile,
   saveCircuitOverride,
-  storage,
   storageKeys,
   upsertCourse,
+  writeItem,
 } from '../store';
 import type { WorkspaceFlows, WorkspaceModel } from '../workspace/model';
 import { withTimeout } from '../workspace/with-timeout';
@@ -270,7 +270,7 @@ export class TutorConversation {
       createdAt: found?.createdAt ?? new Date().toISOString(),
     };
     upsertCourse(course);
-    storage().setItem(storageKeys.courseOpen, course.id);
+    writeItem(storageKeys.courseOpen, course.id);
     ws.set({
       currentCourse: course,
       chatBubbles: [...ws.state.chatBubbles, notice(ws.strings.courseSaved(name))],

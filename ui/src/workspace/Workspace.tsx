@@ -1,5 +1,5 @@
 import { useEffect } from 'preact/hooks';
-import { hostInfo, onHostClosing } from '../host/bridge';
+import { hostInfo } from '../host/bridge';
 import { LoadDialog } from '../dialogs/LoadDialog';
 import { SettingsDialog } from '../dialogs/SettingsDialog';
 import { updater } from '../ports/updater';
@@ -7,6 +7,7 @@ import { ChatColumn } from './ChatColumn';
 import { CircuitPanel } from './CircuitPanel';
 import { CodePanel } from './CodePanel';
 import type { WorkspaceModel } from './model';
+import { watchPage } from './page-watch';
 import { useModelState } from './use-model-state';
 
 /** The application's one screen: the chat on the left, the circuit or the code on the right. */
@@ -19,16 +20,7 @@ export function Workspace({ model }: { model: WorkspaceModel }) {
     model.flows.checkForUpdates(false);
   }, [model]);
 
-  useEffect(() => {
-    // An edit still waiting for its pause is written before the page or the window goes away.
-    const flush = () => model.flushCourseSave();
-    addEventListener('pagehide', flush);
-    const stopOnClose = onHostClosing(flush);
-    return () => {
-      removeEventListener('pagehide', flush);
-      stopOnClose();
-    };
-  }, [model]);
+  useEffect(() => watchPage(model), [model]);
 
   return (
     <div class="app">

@@ -11,10 +11,11 @@ import {
   loadChildProfile,
   loadCircuitOverride,
   loadLanguage,
+  removeItem,
   restoreOpenCourse,
-  storage,
   storageKeys,
   upsertCourse,
+  writeItem,
 } from '../store';
 import { uiStrings } from '../strings';
 import { type ChatBubble, lessonLine, welcomeBubbles } from '../tutor/bubbles';
@@ -89,6 +90,7 @@ export class WorkspaceModel {
   private current: WorkspaceState;
   private readonly listeners = new Set<() => void>();
   private saveTimer: ReturnType<typeof setTimeout> | null = null;
+  private writeRefusalTold = false;
 
   constructor(readonly core: Core) {
     const lang = loadLanguage();
@@ -196,7 +198,7 @@ export class WorkspaceModel {
 
   switchLanguage(lang: Lang): void {
     if (lang === this.current.lang) return;
-    storage().setItem(storageKeys.lang, lang);
+    writeItem(storageKeys.lang, lang);
     const { currentCourse, lessonIdx, childProfile } = this.current;
     this.flows.clearTutorHistory();
     this.set({
@@ -209,7 +211,7 @@ export class WorkspaceModel {
 
   switchBoard(boardId: string): void {
     if (boardId === this.current.boardId) return;
-    storage().setItem(storageKeys.boardId, boardId);
+    writeItem(storageKeys.boardId, boardId);
     this.closeCourse();
     const { lang, childProfile } = this.current;
     const lessons = this.core.lessonsForBoard(boardId);
@@ -248,8 +250,8 @@ export class WorkspaceModel {
     // A course made on the other board brings its board along (the chat and lesson stay).
     const knownBoard = this.core.boardProfiles.some((b) => b.id === course.boardId);
     const boardId = knownBoard ? course.boardId : this.current.boardId;
-    if (boardId !== this.current.boardId) storage().setItem(storageKeys.boardId, boardId);
-    storage().setItem(storageKeys.courseOpen, course.id);
+    if (boardId !== this.current.boardId) writeItem(storageKeys.boardId, boardId);
+    writeItem(storageKeys.courseOpen, course.id);
     this.set({
       boardId,
       circuit: course.circuit,
@@ -264,7 +266,7 @@ export class WorkspaceModel {
 
   closeCourse(): void {
     this.flushCourseSave();
-    storage().removeItem(storageKeys.courseOpen);
+    removeItem(storageKeys.courseOpen);
     if (this.current.currentCourse) this.set({ currentCourse: null });
   }
 
@@ -316,6 +318,14 @@ export class WorkspaceModel {
     if (this.saveTimer === null) return;
     this.cancelCourseSave();
     this.persistOpenCourse({ code: this.current.code });
+  }
+
+  /** The store refused a write: told once, and the workspace goes on with what it holds. */
+  storeWriteRefused(): void {
+    if (this.writeRefusalTold) return;
+    this.writeRefusalTold = true;
+    // After the operation that wrote, which may still replace the chat (switching language).
+    queueMicrotask(() => this.appendBubble(system(this.strings.storeWriteRefused)));
   }
 
   private greetWhenIdle(): void {
