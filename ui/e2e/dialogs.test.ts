@@ -67,28 +67,58 @@ describe('the Settings dialog', () => {
     return stored === null ? null : (JSON.parse(stored) as unknown);
   };
 
-  it('opens on the first provider and stores a key, then clears it with an empty key', async () => {
+  const sealedKey: unknown = expect.stringMatching(/^vw-aes-gcm:/);
+  const savedIndicator = (page: Page) => page.getByRole('status', { name: 'Your key is saved' });
+
+  it('opens on the first provider and stores a key sealed, shows it only as saved, then removes it', async () => {
     const page = await openWorkspace();
     const dialog = await openSettings(page);
     expect(await dialog.locator('select').inputValue()).toBe('anthropic');
     expect(await dialog.locator('input[type=text]').inputValue()).toBe('claude-sonnet-4-6');
     expect(await dialog.locator('input[type=password]').inputValue()).toBe('');
+    expect(await savedIndicator(page).count()).toBe(0);
     expect(await dialog.locator('.update-check').count()).toBe(0);
 
     await dialog.locator('select').selectOption('openai');
     await eventually(() => dialog.locator('input[type=text]').inputValue()).toBe('gpt-4o');
     await dialog.locator('input[type=password]').fill('  sk-test-123  ');
     await dialog.locator('.btn-run').click();
-    await eventually(() => storedSettings(page)).toEqual({ provider: 'openai', model: 'gpt-4o', key: 'sk-test-123' });
+    await eventually(() => storedSettings(page)).toEqual({ provider: 'openai', model: 'gpt-4o', key: sealedKey });
+    expect(await storedItem(page, 'ai.settings')).not.toContain('sk-test-123');
     await eventually(() => lastBubble(page)).toBe('✅ Saved — now using your own AI.');
     await eventually(() => page.locator('.modal').count()).toBe(0);
 
     await openSettings(page);
-    expect(await dialog.locator('input[type=password]').inputValue()).toBe('sk-test-123');
-    await dialog.locator('input[type=password]').fill('   ');
+    expect(await savedIndicator(page).innerText()).toBe('•••••••• Your key is saved');
+    expect(await dialog.locator('input[type=password]').inputValue()).toBe('');
+    await dialog.locator('.key-saved button', { hasText: 'Remove' }).click();
+    await eventually(() => savedIndicator(page).count()).toBe(0);
+    await dialog.locator('input[type=password]').fill('   '); // blanks count as no key
     await dialog.locator('.btn-run').click();
     await eventually(() => storedSettings(page)).toBeNull();
     await eventually(() => lastBubble(page)).toBe('Switched back to the built-in AI.');
+  });
+
+  it('keeps the saved key while the model changes, and replaces it with a newly typed one', async () => {
+    const page = await openWorkspace();
+    let dialog = await openSettings(page);
+    await dialog.locator('input[type=password]').fill('sk-ant-first');
+    await dialog.locator('.btn-run').click();
+    await eventually(() => storedSettings(page)).toMatchObject({ key: sealedKey });
+    const first = (await storedSettings(page)) as { key: string };
+
+    dialog = await openSettings(page);
+    await eventually(() => savedIndicator(page).count()).toBe(1);
+    await dialog.locator('input[type=text]').fill('claude-opus-4-1');
+    await dialog.locator('.btn-run').click();
+    await eventually(() => storedSettings(page)).toEqual({ ...first, model: 'claude-opus-4-1' });
+    await eventually(() => lastBubble(page)).toBe('✅ Saved — now using your own AI.');
+
+    dialog = await openSettings(page);
+    await dialog.locator('input[type=password]').fill('sk-ant-second');
+    await dialog.locator('.btn-run').click();
+    await eventually(() => storedSettings(page)).toMatchObject({ model: 'claude-opus-4-1', key: sealedKey });
+    expect(((await storedSettings(page)) as { key: string }).key).not.toBe(first.key);
   });
 
   it("fills in the provider's default model when the model box is left empty", async () => {
@@ -100,8 +130,25 @@ describe('the Settings dialog', () => {
     await eventually(() => storedSettings(page)).toEqual({
       provider: 'anthropic',
       model: 'claude-sonnet-4-6',
-      key: 'sk-ant-1',
+      key: sealedKey,
     });
+  });
+
+  it('stays open and says so when the settings cannot be stored', async () => {
+    const page = await openWorkspace();
+    const dialog = await openSettings(page);
+    await page.evaluate(() => {
+      Storage.prototype.setItem = () => {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    await dialog.locator('input[type=password]').fill('sk-ant-1');
+    await dialog.locator('.btn-run').click();
+    await eventually(() => dialog.locator('.modal-error').innerText()).toBe(
+      "😕 I couldn't save that, so nothing changed. Please try again.",
+    );
+    expect(await storedItem(page, 'ai.settings')).toBeNull();
+    expect(await lastBubble(page)).not.toBe('✅ Saved — now using your own AI.');
   });
 
   it('closes without a word on Cancel, Escape or a click on the backdrop', async () => {

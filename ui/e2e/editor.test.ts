@@ -57,6 +57,25 @@ describe('the code panel', () => {
     expect(stored.code).toBe(`${savedCourse().code}// hi`);
   });
 
+  it.each([
+    ['hidden', () => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }],
+    ['closed or reloaded', () => dispatchEvent(new PageTransitionEvent('pagehide'))],
+  ])('writes an edit still waiting for its pause at once when the page is %s', async (_, leave) => {
+    const page = await openWorkspace(withCourses(savedCourse()), withClock);
+    await openCodeTab(page);
+    await page.locator('.cm-content').click();
+    await page.keyboard.press('Control+End');
+    await stopClock(page);
+    await page.keyboard.type('// last edit');
+    const storedCode = async () => (JSON.parse((await storedItem(page, 'courses'))!) as { code: string }[])[0].code;
+    expect(await storedCode()).toBe(savedCourse().code);
+    await page.evaluate(leave);
+    expect(await storedCode()).toBe(`${savedCourse().code}// last edit`);
+  });
+
   it('undoes a replacement of the code, and keeps the text across a tab switch', async () => {
     const page = await openWorkspace();
     await openCodeTab(page);

@@ -2,7 +2,7 @@
 // in IndexedDB, shown in Settings only as saved, revealed only for the tutor's request.
 import type { BrowserContext, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { bubbleTexts, openWorkspace, storedItem, useBrowser } from './browser';
+import { bubbleTexts, eventually, lastBubble, openWorkspace, storedItem, useBrowser } from './browser';
 
 useBrowser();
 
@@ -33,14 +33,14 @@ async function say(page: Page, bodies: unknown[], text: string) {
   const before = bodies.length;
   await page.locator('.chat-input input').fill(text);
   await page.locator('.chat-input button').click();
-  await expect.poll(() => bodies.length).toBe(before + 1);
+  await eventually(() => Promise.resolve(bodies.length)).toBe(before + 1);
 }
 
 async function saveKey(page: Page, key: string) {
   await page.locator('.icon-btn').click();
   await page.locator('.modal input[type=password]').fill(key);
   await page.locator('.modal .btn-run').click();
-  await expect.poll(() => bubbleTexts(page).then((t) => t.at(-1))).toBe('✅ Saved — now using your own AI.');
+  await eventually(() => lastBubble(page)).toBe('✅ Saved — now using your own AI.');
 }
 
 const storedKey = async (page: Page) =>
@@ -79,7 +79,7 @@ describe("the learner's API key in the web preview", () => {
     // After a restart the key is still there, shown as saved and never put back into the page.
     await page.reload();
     await page.locator('.icon-btn').click();
-    await expect.poll(() => savedIndicator(page).count()).toBe(1);
+    await eventually(() => savedIndicator(page).count()).toBe(1);
     expect(await page.locator('.modal input[type=password]').inputValue()).toBe('');
     expect(await page.locator('.modal input[type=password]').getAttribute('placeholder')).toBe(
       'Type a new key to replace it…',
@@ -93,7 +93,7 @@ describe("the learner's API key in the web preview", () => {
   it('kept in clear by the version out now is sealed at start and still used', async () => {
     const clear = JSON.stringify({ provider: 'openai', model: 'gpt-4o', key: SECRET });
     const { page, bodies } = await openWithRelay({ 'ai.settings': clear });
-    await expect.poll(() => storedKey(page)).toMatch(/^vw-aes-gcm:/);
+    await eventually(() => storedKey(page)).toMatch(/^vw-aes-gcm:/);
     expect(await storedItem(page, 'ai.settings')).not.toContain('Secret');
     await say(page, bodies, 'hi');
     expect(bodies.at(-1)).toMatchObject({ provider: 'openai', model: 'gpt-4o', apiKey: SECRET });
@@ -111,14 +111,15 @@ describe("the learner's API key in the web preview", () => {
         }),
     );
     await page.reload();
+    await page.locator('.app').waitFor();
     const greeting = await bubbleTexts(page);
     await say(page, bodies, 'hi');
     expect(bodies.at(-1)).not.toHaveProperty('apiKey');
     expect(bodies.at(-1)).not.toHaveProperty('provider');
-    await expect.poll(() => bubbleTexts(page)).toEqual([...greeting, 'hi', 'Hello!']);
+    await eventually(() => bubbleTexts(page)).toEqual([...greeting, 'hi', 'Hello!']);
 
     await page.locator('.icon-btn').click();
-    await expect.poll(() => page.locator('.modal .btn-run').isEnabled()).toBe(true);
+    await eventually(() => page.locator('.modal .btn-run').isEnabled()).toBe(true);
     expect(await savedIndicator(page).count()).toBe(0);
     expect(await page.locator('.modal input[type=password]').getAttribute('placeholder')).toBe('sk-ant-…');
   });

@@ -1,13 +1,10 @@
-// What the page keeps in local storage when the page goes away, and when the storage is full.
+// Local storage that refuses writes (here: filled up to its quota).
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { bubbleTexts, openWorkspace, storedItem, useBrowser } from './browser';
+import { bubbleTexts, eventually, lastBubble, openWorkspace, storedItem, useBrowser } from './browser';
 import { savedCourse, withCourses } from './fixtures';
 
 useBrowser();
-
-const storedCode = async (page: Page) =>
-  (JSON.parse((await storedItem(page, 'courses')) ?? '[]') as { code: string }[])[0]?.code;
 
 async function typeAtEnd(page: Page, text: string) {
   await page.locator('.tab-btn', { hasText: 'Code' }).click();
@@ -15,33 +12,6 @@ async function typeAtEnd(page: Page, text: string) {
   await page.keyboard.press('Control+End');
   await page.keyboard.type(text);
 }
-
-describe('an edit still waiting for its 700 ms pause', () => {
-  // The page's clock stands still, so the pause never ends by itself: only leaving writes the edit.
-  async function openWithStoppedClock() {
-    const page = await openWorkspace(withCourses(savedCourse()));
-    await page.locator('.tab-btn', { hasText: 'Code' }).click();
-    await page.locator('.cm-content').waitFor();
-    await page.clock.install();
-    await page.clock.pauseAt(Date.now() + 60_000);
-    return page;
-  }
-
-  it.each([
-    ['hidden', () => {
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }],
-    ['closed or reloaded', () => dispatchEvent(new PageTransitionEvent('pagehide'))],
-  ])('is written when the page is %s', async (_, leave) => {
-    const page = await openWithStoppedClock();
-    await typeAtEnd(page, '// last edit');
-    await expect.poll(() => page.locator('.cm-content').innerText()).toContain('// last edit');
-    expect(await storedCode(page)).toBe(savedCourse().code);
-    await page.evaluate(leave);
-    expect(await storedCode(page)).toBe(`${savedCourse().code}// last edit`);
-  });
-});
 
 describe('a full local storage', () => {
   it('is told once in the chat; the edits stay on screen and what was stored stays intact', async () => {
@@ -78,10 +48,10 @@ describe('a full local storage', () => {
 
     // Longer than the few bytes a full storage may still take.
     await typeAtEnd(page, '// this line does not fit any more');
-    await expect.poll(() => bubbleTexts(page).then((texts) => texts.at(-1))).toBe(notice);
+    await eventually(() => lastBubble(page)).toBe(notice);
     const refusedSoFar = await refusedWrites();
     await typeAtEnd(page, ' // nor this one');
-    await expect.poll(refusedWrites).toBeGreaterThan(refusedSoFar);
+    await eventually(refusedWrites).toBeGreaterThan(refusedSoFar);
     expect((await bubbleTexts(page)).filter((text) => text === notice)).toHaveLength(1);
     expect(await page.locator('.cm-content').innerText()).toContain(
       '// this line does not fit any more // nor this one',
