@@ -88,17 +88,12 @@ async function keyIsNeverOnDisk({ secretService }) {
   const second = await Session.start({ env });
   assert.deepEqual(await second.call('reveal_secret', { stored: stored.key }), { ok: true, value: { secret: key } });
   await second.click('.icon-btn');
-  // Settings shows that a key is saved: as a saved-key mark once the dialog stops putting the key
-  // back into the page (the key itself is then nowhere in the dialog), else in the key box.
+  // Settings shows the key only as saved: never in the key box, nowhere in the page.
   await waitUntil('Settings to show that a key is saved', () =>
-    second.script(
-      `const dialog = document.querySelector('.modal');
-       if (dialog?.querySelector('.key-saved')) return !dialog.innerHTML.includes(arguments[0]) &&
-         dialog.querySelector('input[type=password]').value !== arguments[0];
-       return dialog?.querySelector('input[type=password]')?.value === arguments[0];`,
-      key,
-    ),
+    second.script(`return document.querySelector('.modal [role=status][aria-label="Your key is saved"]') !== null`),
   );
+  assert.equal(await second.script(`return document.querySelector('.modal input[type=password]').value`), '');
+  assert.equal(await second.script('return document.documentElement.outerHTML.includes(arguments[0])', key), false);
   await second.end();
 }
 

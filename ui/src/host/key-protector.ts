@@ -13,7 +13,7 @@ export const hostKeyProtector: KeyProtector = {
     return stored;
   },
   async reveal(stored) {
-    // A key saved by a version without protection is still used; the next save protects it.
+    // A key saved by a version without protection is still used (start-up stores it protected).
     if (!stored.startsWith(HOST_REFERENCE_PREFIX)) return stored;
     const { secret } = await invoke<{ secret: string | null }>('reveal_secret', { stored });
     return secret;
