@@ -19,7 +19,7 @@
 // Never sleep to let something happen: wait for the condition with waitUntil() or the wait*
 // methods, which poll until it holds or fail with what they waited for after their deadline.
 import { execFile, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -170,6 +170,25 @@ function endEverything() {
     } catch {}
   }
   rmSync(home, { recursive: true, force: true });
+}
+
+// Every file under `folder`, links not followed.
+function filesUnder(folder) {
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return filesUnder(path);
+    return entry.isFile() ? [path] : [];
+  });
+}
+
+// The files holding `text` as UTF-8 or as UTF-16 (WebKit keeps local storage values as UTF-16).
+export function filesHolding(folders, text) {
+  const forms = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
+  return folders.flatMap(filesUnder).filter((file) => {
+    const bytes = readFileSync(file);
+    return forms.some((form) => bytes.includes(form));
+  });
 }
 
 // Runs a tool (xdotool, …) in the test environment and gives its standard output.

@@ -6,10 +6,10 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { appProcesses, home, runCase, Session, testEnvironment, waitUntil } from './desktop-driver.mjs';
+import { appProcesses, filesHolding, home, runCase, Session, testEnvironment, waitUntil } from './desktop-driver.mjs';
 
 const APP_ID = 'com.halden.voltwise-ide';
 const WITH_KEYRING = join(dirname(fileURLToPath(import.meta.url)), '../../secrets/testing/with-keyring.sh');
@@ -24,25 +24,6 @@ async function startSecretService() {
   let output = '';
   bus.stdout.on('data', (chunk) => (output += chunk));
   return waitUntil('the Secret Service to start', () => output.includes('\n') && output.trim());
-}
-
-// Every file under `folder`, links not followed.
-function filesUnder(folder) {
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
-    const path = join(folder, entry.name);
-    if (entry.isDirectory()) return filesUnder(path);
-    return entry.isFile() ? [path] : [];
-  });
-}
-
-// The files holding `text` as UTF-8 or as UTF-16 (WebKit keeps local storage values as UTF-16).
-function filesHolding(folders, text) {
-  const forms = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
-  return folders.flatMap(filesUnder).filter((file) => {
-    const bytes = readFileSync(file);
-    return forms.some((form) => bytes.includes(form));
-  });
 }
 
 const storedSettings = (session) => session.script(`return localStorage.getItem('ai.settings')`);

@@ -1,12 +1,13 @@
 // End-to-end test of what the desktop app keeps between starts: the page's local storage lives in
-// the user's data folder, so a course the tutor saved and an edit to it are there after a restart;
-// and a crash of the page's own process brings the page back.
+// the user's data folder, so a course the tutor saved and an edit to it are there after a restart,
+// on disk by the time the app has ended; and a crash of the page's own process brings the page back.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   appProcesses,
   fakeToolLog,
+  filesHolding,
   home,
   runCase,
   Session,
@@ -63,7 +64,11 @@ await runCase({
       LAST_EDIT,
     );
     await waitUntil('the app to end', () => appProcesses().length === 0);
-    assert.ok(existsSync(join(home, 'data', 'com.halden.voltwise-ide', 'localstorage')));
+    // WebKit writes local storage to disk on a timer, from a process of its own that can outlive
+    // the app; the app ends only once the last edit is written, so a logout or a quick restart
+    // right after closing finds it.
+    const storage = join(home, 'data', 'com.halden.voltwise-ide', 'localstorage');
+    assert.notDeepEqual(filesHolding([storage], LAST_EDIT), [], 'the last edit on disk when the app has ended');
 
     const second = await Session.start();
     await waitForTitle(second, COURSE);

@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/linux/first_paint.h"
 #include "platform/linux/gtk_facilities.h"
+#include "platform/linux/web_context_shutdown.h"
 
 // Generated from host/app/icons/icons.gresource.xml.
 extern "C" void voltwise_icons_register_resource(void);
@@ -132,6 +133,9 @@ gboolean denyPermission(WebKitWebView*, WebKitPermissionRequest* request, gpoint
 // it is saved): the page's `__voltwiseClosing` runs, and the window closes once that has returned,
 // or after kPageCloseGraceMs when the page does not answer.
 constexpr guint kPageCloseGraceMs = 2000;
+// How long the closed app waits for WebKit to write the page's storage (it normally takes a few
+// milliseconds); the window is already gone meanwhile.
+constexpr guint kStorageWriteGraceMs = 10000;
 
 struct WindowClosing {
   GtkWindow* window = nullptr;
@@ -310,7 +314,7 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(GTK_WIDGET(view));
   gtk_main();
-  g_object_unref(web);
+  shutDownWebContext(web, kStorageWriteGraceMs);
   return 0;
 }
 
