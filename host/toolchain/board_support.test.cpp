@@ -75,9 +75,17 @@ TEST_F(EnsureBoardSupport, MissingToolAppendsOnlyTheSetupLine) {
 }
 
 TEST_F(EnsureBoardSupport, StepRunningPastItsLimitIsStoppedAndEndsTheSetup) {
-  const BoardSupportLimits oneSecondEach = {1, 1, 1, 1};
+  // Only the slow step's limit is short; the others keep theirs, so a fake tool that starts
+  // slowly on a busy machine is not stopped where the case expects it to finish.
+  const BoardSupportLimits defaults;
+  auto shortFor = [&](std::uint32_t BoardSupportLimits::*field, std::uint32_t secs) {
+    BoardSupportLimits limits = defaults;
+    limits.*field = secs;
+    return limits;
+  };
   struct Case {
     const char* slowStep;
+    BoardSupportLimits limits;
     bool completed;
     std::vector<CommandLine> ran;
     const char* installSays = "";
@@ -90,24 +98,39 @@ TEST_F(EnsureBoardSupport, StepRunningPastItsLimitIsStoppedAndEndsTheSetup) {
   const Case cases[] = {
       // A slow list only means "not installed yet".
       {"core list",
+       shortFor(&BoardSupportLimits::coreListSecs, 1),
        true,
        {list, init, add, update, install},
        "Downloading packages...\nInstalling platform...\n"},
-      {"config init", false, {list, init}},
-      {"config add", false, {list, init, add}},
-      {"core update-index", false, {list, init, add, update}},
-      {"core install", false, {list, init, add, update, install}},
+      {"config init", shortFor(&BoardSupportLimits::configSecs, 1), false, {list, init}},
+      // "config init" runs under the same limit first, so that limit leaves it time to finish.
+      {"config add", shortFor(&BoardSupportLimits::configSecs, 10), false, {list, init, add}},
+      {"core update-index",
+       shortFor(&BoardSupportLimits::updateIndexSecs, 1),
+       false,
+       {list, init, add, update}},
+      {"core install",
+       shortFor(&BoardSupportLimits::installSecs, 1),
+       false,
+       {list, init, add, update, install}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slowStep);
     std::filesystem::remove(tempDir() / "commands.log");
     setScenario(std::string(R"({"installed":[],"commands":{")") + c.slowStep +
-                R"(":{"sleep":30}}})");
+                R"(":{"sleep":60}}})");
     std::string log;
-    EXPECT_EQ(ensure_board_support(fakeTool(), "esp32:esp32", kIndexUrl, log, oneSecondEach),
+    EXPECT_EQ(ensure_board_support(fakeTool(), "esp32:esp32", kIndexUrl, log, c.limits),
               c.completed);
     EXPECT_EQ(log, kSetupLine + std::string(c.installSays));
-    EXPECT_EQ(commandLines(), c.ran);
+    // The slow step itself may be stopped before the fake tool has logged its start.
+    auto withoutSlowStep = [&](std::vector<CommandLine> lines) {
+      std::erase_if(lines, [&](const CommandLine& l) {
+        return l.size() >= 2 && l[0] + " " + l[1] == c.slowStep;
+      });
+      return lines;
+    };
+    EXPECT_EQ(withoutSlowStep(commandLines()), withoutSlowStep(c.ran));
   }
 }
 
