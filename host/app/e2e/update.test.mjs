@@ -22,7 +22,8 @@ function makeKey(name) {
   const secretKey = join(home, `${name}.key`);
   execFileSync('minisign', ['-G', '-W', '-p', publicKey, '-s', secretKey], { stdio: 'ignore' });
   const file = readFileSync(publicKey, 'utf8');
-  return { secretKey, setting: Buffer.from(file).toString('base64'), id: file.match(/public key (\w+)/)[1] };
+  // minisign writes the key id without its leading zeros; the app writes all 16 digits.
+  return { secretKey, setting: Buffer.from(file).toString('base64'), id: file.match(/public key (\w+)/)[1].padStart(16, '0') };
 }
 
 // Serves the release folder under /downloads/ and remembers who asked (the app's User-Agent

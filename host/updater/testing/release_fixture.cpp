@@ -48,8 +48,11 @@ SigningKey makeSigningKey(const fs::path& folder, const std::string& name) {
   runMinisign({"-G", "-W", "-p", publicKey, "-s", secretKey});
   const std::string file = readFile(publicKey);
   // "untrusted comment: minisign public key <KEY ID>\n…"
+  // minisign leaves out the id's leading zeros; the app writes all 16 digits.
   const std::size_t idStart = file.find("public key ") + 11;
-  return {secretKey, base64(file), file.substr(idStart, file.find('\n') - idStart)};
+  std::string keyId = file.substr(idStart, file.find('\n') - idStart);
+  keyId.insert(0, keyId.size() < 16 ? 16 - keyId.size() : 0, '0');
+  return {secretKey, base64(file), keyId};
 }
 
 Release makeRelease(const fs::path& out, const std::string& version, const fs::path& executable,

@@ -12,7 +12,7 @@ struct SigningKey {
   std::filesystem::path secretKey;
   std::string
       publicKeySetting;  // Base64 of the public-key file, as the app's build setting holds it
-  std::string keyId;     // as minisign prints it
+  std::string keyId;     // all 16 hex digits, as the app writes it
 };
 
 // A new key pair without a password, in `folder`.
