@@ -109,6 +109,12 @@ function lastUserText(body: ChatBody): string {
 // Replies held half-way, each waiting for the next "/release".
 const held = new Set<() => void>();
 
+/** A hold taken when the request arrives, before any piece is written: a client can only send its
+ * "/release" after it has seen a piece, so the release always finds the hold. */
+function holdUntilRelease(): Promise<void> {
+  return new Promise((release) => held.add(release));
+}
+
 function answer(body: ChatBody): object[] {
   const said = lastUserText(body);
   if (said === "/release") {
@@ -138,20 +144,20 @@ async function serve(req: IncomingMessage, res: ServerResponse): Promise<void> {
     res.writeHead(400, { "content-type": "application/json" }).end('{"error":{"message":"body is not JSON"}}');
     return;
   }
+  const hold = lastUserText(body).startsWith("/hold ") ? holdUntilRelease() : null;
   res.writeHead(200, { "content-type": "text/event-stream" });
   const events = openaiEvents(answer(body));
-  const holdAfter = lastUserText(body).startsWith("/hold ") ? events.length >> 1 : -1;
+  const holdAfter = events.length >> 1;
   for (const [i, event] of events.entries()) {
     if (res.destroyed) return;
     res.write(event);
-    // Held from the moment the first half is written, so a "/release" can never come too early.
-    await (i === holdAfter ? new Promise<void>((release) => held.add(release)) : pause(40));
+    await (hold && i === holdAfter ? hold : pause(40));
   }
   res.end();
 }
 
 /** Listens on 127.0.0.1 (port 0: a free one) and gives the OpenAI-compatible base URL. */
-export function startStandInModel(port: number): Promise<{ baseUrl: string }> {
+export function startStandInModel(port: number): Promise<{ baseUrl: string; close(): void }> {
   // A request that fails half-way (the client left) ends its connection instead of the process.
   const server = createServer((req, res) => {
     serve(req, res).catch(() => res.destroy());
@@ -159,7 +165,10 @@ export function startStandInModel(port: number): Promise<{ baseUrl: string }> {
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () =>
-      resolve({ baseUrl: `http://127.0.0.1:${(server.address() as AddressInfo).port}/v1` }),
+      resolve({
+        baseUrl: `http://127.0.0.1:${(server.address() as AddressInfo).port}/v1`,
+        close: () => server.close(),
+      }),
     );
   });
 }

@@ -40,9 +40,14 @@ describe('the tutor through the local relay', () => {
   it('streams a reply piece by piece', async () => {
     const page = await openTutor();
     await watchReplies(page);
-    const message = 'hello there my friend how are you today';
+    // The stand-in model holds the reply half-way until released.
+    const message = '/hold hello there my friend how are you today';
+    const whole = `You said: ${message}`;
     await say(page, message);
-    await eventually(() => lastBubble(page)).toBe(`You said: ${message}`);
+    await eventually(() => lastBubble(page)).toMatch(/^You said: \/hold /);
+    expect(await lastBubble(page)).not.toBe(whole);
+    await relay.releaseHeldReplies();
+    await eventually(() => lastBubble(page)).toBe(whole);
     expect(await page.locator('.messages .msg.user').last().innerText()).toBe(message);
     const seen = await seenReplies(page);
     expect(seen.length).toBeGreaterThan(1);

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { freePort, home, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
+import { freePort, home, releaseHeldReplies, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
 import { editorText, say, typeAtEnd, waitForBubble } from './workspace.mjs';
 
 const sketchLog = join(home, 'sketches.jsonl');
@@ -14,17 +14,40 @@ async function start() {
   return Session.start({ relayUrl: await startStandInRelay(), env: { FAKE_ARDUINO_CLI_SKETCHES: sketchLog } });
 }
 
+// Keeps every text the newest reply bubble shows, in order, as window.seenReplies.
+async function watchReplies(session) {
+  await session.find('.messages');
+  await session.script(`
+    const seen = [];
+    new MutationObserver(() => {
+      const last = Array.from(document.querySelectorAll('.messages .msg.ai')).at(-1);
+      const text = (last?.textContent ?? '').trim();
+      if (text.startsWith('You said') && seen.at(-1) !== text) seen.push(text);
+    }).observe(document.querySelector('.messages'), { subtree: true, childList: true, characterData: true });
+    window.seenReplies = seen;`);
+}
+
 await runCase({
-  // A reply comes into the chat; a reply with setCode fills the editor and offers
+  // A reply streams into the chat piece by piece; a reply with setCode fills the editor and offers
   // its block under the reply, and that button puts the block back after the child's edit.
   async tutor_reply_and_code() {
     const relayUrl = await startStandInRelay();
     const session = await Session.start({ relayUrl, env: { FAKE_ARDUINO_CLI_SKETCHES: sketchLog } });
-    // That the reply arrives piece by piece is shown by the browser tests, which hold it half-way.
-    const message = 'hello there my friend how are you today';
+    await watchReplies(session);
+    // The stand-in model holds the reply half-way until released.
+    const message = '/hold hello there my friend how are you today';
     await say(session, message);
     await waitForBubble(session, 'user', message);
+    const partial = await waitUntil('a part of the reply', async () => (await session.script('return window.seenReplies'))[0]);
+    assert.notEqual(partial, `You said: ${message}`, 'the whole reply came while held');
+    await releaseHeldReplies(relayUrl);
     await waitForBubble(session, 'ai', `You said: ${message}`);
+    const seen = await session.script('return window.seenReplies');
+    assert.ok(seen.length > 1, `the reply came in ${seen.length} pieces: ${JSON.stringify(seen)}`);
+    assert.ok(
+      seen.every((text, i) => i === 0 || text.startsWith(seen[i - 1])),
+      `each piece grows the last: ${JSON.stringify(seen)}`,
+    );
 
     await say(session, 'make the code faster');
     await waitForBubble(session, 'system', '✏️ Put it in the code panel — press ▶ Run to try it.');
