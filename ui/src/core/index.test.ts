@@ -67,4 +67,22 @@ describe('core wrapper', () => {
     expect(core.openGreetingPrompt('en', 'Blink')).toContain('"Blink"');
     expect(core.circuitCorrectionPrompt('zh', 'x')).toContain('没通过校验:x。');
   });
+
+  it('keeps the context when a text holds half an emoji', () => {
+    const board = core.boardById('mega');
+    const cut = '🎉'.slice(0, 1);
+    const prompt = core.buildSystemPrompt({
+      lang: 'en',
+      profile: { name: `Mia${cut}`, age: 9 },
+      board,
+      courseName: null,
+      lessonTitle: 'Blink',
+      code: `// party ${'🎉'.slice(1)}${cut} time\nvoid loop() {}`,
+      circuit: null,
+      lessons: [],
+      saved: [],
+    });
+    expect(prompt).toContain('// party \uFFFD\uFFFD time\nvoid loop() {}');
+    expect(prompt).toContain('Mia\uFFFD');
+  });
 });

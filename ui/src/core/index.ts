@@ -15,6 +15,19 @@ import type {
 
 export type * from './types';
 
+// A JavaScript string can hold a lone UTF-16 surrogate (half of an emoji, cut by an edit or a
+// paste). JSON.stringify writes it as an escape that the core's UTF-8 JSON parser refuses, and the
+// whole record would be lost (the tutor's prompt would lose the code, the circuit, everything), so
+// each lone surrogate in a text value becomes U+FFFD instead.
+const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/** The JSON text the core reads. */
+function jsonText(value: unknown): string {
+  return JSON.stringify(value, (_key, item: unknown) =>
+    typeof item === 'string' ? item.replace(loneSurrogate, '\uFFFD') : item,
+  );
+}
+
 export interface Core {
   boardProfiles: readonly BoardProfile[];
   /** The board with exactly this id; the first board for anything else. */
@@ -69,20 +82,20 @@ function wrap(module: VoltwiseCore): Core {
     lessonsForBoard,
     validateCircuit: (model) => {
       const result = JSON.parse(
-        module.validateCircuit(JSON.stringify(model ?? null)),
+        module.validateCircuit(jsonText(model ?? null)),
       ) as Partial<ValidationResult>;
       return { ok: result.ok === true, errors: result.errors ?? [], warnings: result.warnings ?? [] };
     },
-    renderSchematic: (model, boardId) => module.renderSchematic(JSON.stringify(model), boardId),
-    renderBreadboard: (model, boardId) => module.renderBreadboard(JSON.stringify(model), boardId),
+    renderSchematic: (model, boardId) => module.renderSchematic(jsonText(model), boardId),
+    renderBreadboard: (model, boardId) => module.renderBreadboard(jsonText(model), boardId),
     extractCodeBlock: (text) => module.extractCodeBlock(text),
     tutorTools: () => JSON.parse(module.tutorTools()) as ToolSpec[],
     normalizeToolCall: (call) => {
-      const action = module.normalizeToolCall(JSON.stringify(call));
+      const action = module.normalizeToolCall(jsonText(call));
       return action === null ? null : (JSON.parse(action) as TutorAction);
     },
-    needsConfirmation: (action) => module.needsConfirmation(JSON.stringify(action)),
-    buildSystemPrompt: (context) => module.buildSystemPrompt(JSON.stringify(context)),
+    needsConfirmation: (action) => module.needsConfirmation(jsonText(action)),
+    buildSystemPrompt: (context) => module.buildSystemPrompt(jsonText(context)),
     circuitCorrectionPrompt: (lang, errors) => module.circuitCorrectionPrompt(lang, errors),
     openGreetingPrompt: (lang, name) => module.openGreetingPrompt(lang, name),
   };
