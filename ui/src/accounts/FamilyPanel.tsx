@@ -1,7 +1,8 @@
 import { useState } from 'preact/hooks';
 import { addChild, type ChildRecord, type FamilyRecord, removeChild, setChildPin } from './cloud';
-import { Field, FormMessage, messageOf } from './Field';
+import { Field, FormMessage } from './Field';
 import { useAuthText } from './text';
+import { useFormSubmit } from './useFormSubmit';
 
 interface FamilyPanelProps {
   family: FamilyRecord;
@@ -14,30 +15,20 @@ export function FamilyPanel({ family, kids, onChanged }: FamilyPanelProps) {
   const t = useAuthText();
   const [name, setName] = useState('');
   const [pin, setPin] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState('');
-
-  const submit = async (event: Event) => {
-    event.preventDefault();
-    setBusy(true);
-    setMessage('');
+  const { busy, message, onSubmit } = useFormSubmit(async () => {
+    const childId = await addChild(family.id, name.trim());
     try {
-      const childId = await addChild(family.id, name.trim());
-      try {
-        await setChildPin(childId, pin.trim());
-      } catch (error) {
-        // A kid without a PIN could never sign in, and would block adding them again by name.
-        await removeChild(childId).catch(() => {});
-        throw error;
-      }
-      setName('');
-      setPin('');
-      await onChanged();
+      await setChildPin(childId, pin.trim());
     } catch (error) {
-      setMessage(messageOf(error));
+      // A kid without a PIN could never sign in, and would block adding them again by name.
+      await removeChild(childId).catch(() => {});
+      throw error;
     }
-    setBusy(false);
-  };
+    setName('');
+    setPin('');
+    await onChanged();
+    return '';
+  });
 
   return (
     <>
@@ -58,7 +49,7 @@ export function FamilyPanel({ family, kids, onChanged }: FamilyPanelProps) {
           ))}
         </ul>
       )}
-      <form class="auth-form fam-add" onSubmit={(event) => void submit(event)}>
+      <form class="auth-form fam-add" onSubmit={onSubmit}>
         <div class="auth-subhead">{t.addKidHeading}</div>
         <Field label={t.name} value={name} onValue={setName} placeholder="Halden" autocomplete="off" />
         <Field

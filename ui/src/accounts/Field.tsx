@@ -19,8 +19,3 @@ export function Field({ label, value, onValue, ...input }: FieldProps) {
 export function FormMessage({ text }: { text: string }) {
   return text ? <div class="auth-err">{text}</div> : null;
 }
-
-/** The failure's own message, as the service sent it. */
-export function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}

@@ -3,6 +3,7 @@ import { childLogin } from './cloud';
 import { childLoginUrl, cloudAnonKey } from './config';
 import { Field, FormMessage } from './Field';
 import { useAuthText } from './text';
+import { staysBusy, useFormSubmit } from './useFormSubmit';
 
 /** Family code, name and PIN. Every failure shows the same message, whatever the service said. */
 export function KidSignInForm() {
@@ -10,25 +11,18 @@ export function KidSignInForm() {
   const [code, setCode] = useState('');
   const [name, setName] = useState('');
   const [pin, setPin] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState('');
-
-  const submit = async (event: Event) => {
-    event.preventDefault();
-    setBusy(true);
-    setMessage('');
-    try {
+  const { busy, message, onSubmit } = useFormSubmit(
+    async () => {
       const body = { family_code: code.trim().toUpperCase(), child_name: name.trim(), pin: pin.trim() };
-      // On success the sign-in change moves the gate on; the button says "Logging in…" until then.
       await childLogin(childLoginUrl, cloudAnonKey, body);
-    } catch {
-      setMessage(t.kidFailed);
-      setBusy(false);
-    }
-  };
+      // The sign-in change moves the gate on; the button says "Logging in…" until then.
+      return staysBusy;
+    },
+    () => t.kidFailed,
+  );
 
   return (
-    <form class="auth-form" onSubmit={(event) => void submit(event)}>
+    <form class="auth-form" onSubmit={onSubmit}>
       <Field
         label={t.familyCode}
         value={code}

@@ -2,6 +2,7 @@ import { useState } from 'preact/hooks';
 import { cloudSignIn, cloudSignUp } from './cloud';
 import { Field, FormMessage } from './Field';
 import { useAuthText } from './text';
+import { staysBusy, useFormSubmit } from './useFormSubmit';
 
 /** E-mail and password, to sign in or (in create mode) to create a parent account. */
 export function ParentSignInForm() {
@@ -9,20 +10,12 @@ export function ParentSignInForm() {
   const [mode, setMode] = useState<'signIn' | 'create'>('signIn');
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState('');
-
-  const submit = async (event: Event) => {
-    event.preventDefault();
-    setBusy(true);
-    setMessage('');
+  const { busy, message, setMessage, onSubmit } = useFormSubmit(async () => {
     const result = await (mode === 'signIn' ? cloudSignIn : cloudSignUp)(email.trim(), password);
-    if (!result.ok) setMessage(result.error);
-    else if (mode === 'create') setMessage(t.signedUp);
+    if (!result.ok) return result.error;
     // A sign-in that worked waits here until the sign-in change moves the gate on.
-    else return;
-    setBusy(false);
-  };
+    return mode === 'create' ? t.signedUp : staysBusy;
+  });
 
   const switchMode = () => {
     setMode(mode === 'signIn' ? 'create' : 'signIn');
@@ -30,7 +23,7 @@ export function ParentSignInForm() {
   };
 
   return (
-    <form class="auth-form" onSubmit={(event) => void submit(event)}>
+    <form class="auth-form" onSubmit={onSubmit}>
       <Field
         label={t.email}
         value={email}

@@ -1,5 +1,6 @@
 // The account operations on the cloud service: sessions, sign-up and sign-in, the parent's family
 // and kids, and the kid sign-in. Each sends exactly one service call and reads only what it needs.
+import { errorMessage } from '../error-message';
 import { dbClient, installedDbClient } from '../ports/db-client';
 
 export interface SessionInfo {
@@ -64,7 +65,7 @@ async function authResult(call: Promise<{ error: { message: string } | null }>):
     const { error } = await call;
     return error ? { ok: false, error: error.message } : { ok: true };
   } catch (error) {
-    return { ok: false, error: error instanceof Error ? error.message : String(error) };
+    return { ok: false, error: errorMessage(error) };
   }
 }
 

@@ -3,6 +3,7 @@
 // while it streams and then applies the tutor's actions (run and clearCode only after the child's
 // yes). It changes the screen only through the Workspace's operations.
 import type { CircuitModel, SystemPromptContext, TutorAction } from '../core';
+import { errorMessage } from '../error-message';
 import { aiGateway, type ChatMessage } from '../ports/ai-gateway';
 import {
   type Course,
@@ -109,7 +110,7 @@ export class TutorConversation {
     } catch (error) {
       if (!turn.live) return null;
       if (promptRecorded) this.history.pop();
-      const message = error instanceof Error ? error.message : String(error);
+      const message = errorMessage(error);
       const s = ws.strings;
       const text =
         message === TURN_TIMEOUT_TAG || isAbortError(error) ? s.aiTimeout : s.aiError(message);

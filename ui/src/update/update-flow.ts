@@ -1,12 +1,9 @@
 // The update flow: the silent check when the workspace first shows, the manual check from the
 // Settings dialog (told in the chat), and applying the offer the banner shows.
+import { errorMessage } from '../error-message';
 import { appVersion } from '../host/bridge';
 import { updater, type UpdateOffer } from '../ports/updater';
 import type { WorkspaceFlows, WorkspaceModel } from '../workspace/model';
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 export class UpdateFlow {
   /** The latest offer, held apart from the banner for `applyUpdate`. */
@@ -33,7 +30,7 @@ export class UpdateFlow {
     try {
       offer = await updater().check();
     } catch (error) {
-      if (manual) model.appendBubble({ role: 'system', text: model.strings.updateCheckFailed(messageOf(error)) });
+      if (manual) model.appendBubble({ role: 'system', text: model.strings.updateCheckFailed(errorMessage(error)) });
       return;
     }
     if (offer) {
@@ -55,7 +52,7 @@ export class UpdateFlow {
       await offer.apply();
     } catch (error) {
       model.set({ updateInProgress: false, updateOffer: null });
-      model.appendBubble({ role: 'ai', text: model.strings.updateFailed(messageOf(error)) });
+      model.appendBubble({ role: 'ai', text: model.strings.updateFailed(errorMessage(error)) });
     }
   }
 }
