@@ -1,8 +1,8 @@
 # Node.js runs the page's build and tests, the relay's tests, the core's module tests and the
-# desktop end-to-end tests. Vite and Vitest need 20.19 or newer: where the system's Node.js is
+# desktop end-to-end tests. It needs 22 or newer (a line with security fixes): where the system's is
 # older, tools/setup.sh installs the project's own into tools/node, and the presets and the
 # scripts in tools/ put it first on PATH.
-set(VOLTWISE_NODE_MINIMUM 20.19)
+set(VOLTWISE_NODE_MINIMUM 22)
 find_program(VOLTWISE_NODE node NO_CACHE)
 if(VOLTWISE_NODE AND VOLTWISE_PAGE)
   execute_process(COMMAND ${VOLTWISE_NODE} --version OUTPUT_VARIABLE node_version

@@ -1,6 +1,5 @@
 // The whole local service for tests: a throw-away database with the migration, and the stand-in
 // HTTP front door with the kid sign-in function behind it.
-import './node-websocket.ts';
 import { prepareDatabase } from './database.ts';
 import { type Gateway, startGateway } from './gateway.ts';
 import { startPostgres, type TempPostgres } from './postgres.ts';
