@@ -22,4 +22,8 @@ std::optional<std::string> KeyProtection::reveal(std::string_view stored) {
   return std::nullopt;
 }
 
+void KeyProtection::forget() {
+  for (SecretStore* store : stores_) store->forgetAll();
+}
+
 }  // namespace voltwise::host

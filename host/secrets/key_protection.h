@@ -27,6 +27,8 @@ class KeyProtection {
   // The key, or nothing when the reference is not ours or its store cannot recover it (the item
   // was removed, the reference comes from another computer, the blob was damaged).
   std::optional<std::string> reveal(std::string_view stored);
+  // Removes the key from every store, so no earlier reference reveals it again.
+  void forget();
 
  private:
   std::vector<SecretStore*> stores_;

@@ -22,6 +22,7 @@ class MemoryStore final : public SecretStore {
     const auto found = kept_.find(std::string(payload));
     return found == kept_.end() ? std::nullopt : std::optional(found->second);
   }
+  void forgetAll() override { kept_.clear(); }
 
  private:
   std::string kind_;
@@ -52,6 +53,17 @@ TEST(KeyProtection, ReferencesItCannotFollowRevealNothing) {
         "vw-secret:1:wallet:item0", "vw-secret:1:sealed:item0", "vw-secret:1:service:item9"}) {
     EXPECT_EQ(protection.reveal(stored), std::nullopt) << stored;
   }
+}
+
+TEST(KeyProtection, ForgettingRemovesTheKeyFromEveryStore) {
+  MemoryStore service("service"), sealed("sealed"), refusing("service", true);
+  KeyProtection preferred{&service, &sealed};
+  KeyProtection fallback{&refusing, &sealed};
+  const std::string inService = preferred.protect("sk-live-1").value();
+  const std::string inSealed = fallback.protect("sk-live-2").value();
+  preferred.forget();
+  EXPECT_EQ(preferred.reveal(inService), std::nullopt);
+  EXPECT_EQ(preferred.reveal(inSealed), std::nullopt);
 }
 
 }  // namespace

@@ -128,4 +128,9 @@ std::optional<std::string> SealedFileStore::recover(std::string_view payload) {
   return secret;
 }
 
+void SealedFileStore::forgetAll() {
+  if (::unlink(keyFile_.c_str()) != 0 && errno != ENOENT)
+    report(keyFile_, "cannot be removed", errno);
+}
+
 }  // namespace voltwise::host

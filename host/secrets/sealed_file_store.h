@@ -21,6 +21,8 @@ class SealedFileStore final : public SecretStore {
   std::string_view kind() const override { return "sealed"; }
   std::optional<std::string> keep(std::string_view secret) override;
   std::optional<std::string> recover(std::string_view payload) override;
+  // Removes the sealing key: no blob sealed with it can be opened again.
+  void forgetAll() override;
 
  private:
   std::filesystem::path keyFile_;

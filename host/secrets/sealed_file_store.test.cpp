@@ -42,6 +42,12 @@ TEST(SealedFileStore, SealsWithAPrivateKeyFileAndOpensAgain) {
   EXPECT_NE(*second, *payload);
   EXPECT_EQ(store.recover(*second), kKey);
   EXPECT_EQ(store.recover(store.keep("").value()), "");
+
+  // The learner removed the key: with the sealing key gone, no blob opens again.
+  store.forgetAll();
+  EXPECT_FALSE(fs::exists(keyFile));
+  EXPECT_EQ(again.recover(*payload), std::nullopt);
+  store.forgetAll();  // nothing left to remove is no failure
 }
 
 TEST(SealedFileStore, WhatItCannotOpenRevealsNothing) {

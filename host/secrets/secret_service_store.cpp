@@ -40,7 +40,7 @@ void reportAndClear(std::string_view what, GError*& error) {
   g_clear_error(&error);
 }
 
-// Removes the app's items other than `kept`.
+// Removes the app's items other than `kept` (all of them when it is empty).
 void forgetOthers(const std::string& kept) {
   GError* error = nullptr;
   GList* found =
@@ -86,6 +86,10 @@ std::optional<std::string> SecretServiceStore::recover(std::string_view payload)
   std::string result(secret);
   secret_password_free(secret);
   return result;
+}
+
+void SecretServiceStore::forgetAll() {
+  forgetOthers("");
 }
 
 }  // namespace voltwise::host

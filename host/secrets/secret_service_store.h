@@ -17,6 +17,7 @@ class SecretServiceStore final : public SecretStore {
   // Nothing when no Secret Service answers on the session bus (or it refuses the item).
   std::optional<std::string> keep(std::string_view secret) override;
   std::optional<std::string> recover(std::string_view payload) override;
+  void forgetAll() override;
 };
 
 }  // namespace voltwise::host

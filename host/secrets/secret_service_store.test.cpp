@@ -31,6 +31,10 @@ TEST(WithSecretService, KeepsTheKeyAsAnItemNamedByARandomId) {
   EXPECT_EQ(store.recover(*next), "sk-proj-next");
   EXPECT_EQ(store.recover(*id), std::nullopt);
 
+  // The learner removed the key: no reference reveals it any more.
+  store.forgetAll();
+  EXPECT_EQ(store.recover(*next), std::nullopt);
+
   for (const std::string_view unknown :
        {"0123456789abcdef0123456789abcdef", "", "*", "0123456789ABCDEF0123456789ABCDEF"}) {
     EXPECT_EQ(store.recover(unknown), std::nullopt) << unknown;

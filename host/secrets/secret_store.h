@@ -19,6 +19,9 @@ class SecretStore {
   virtual std::optional<std::string> keep(std::string_view secret) = 0;
   // The secret a payload of this store names, or nothing when it can no longer be recovered.
   virtual std::optional<std::string> recover(std::string_view payload) = 0;
+  // Removes every secret the store keeps for the app (the learner removed their key); what it
+  // cannot remove is reported in the log.
+  virtual void forgetAll() = 0;
 };
 
 }  // namespace voltwise::host

@@ -21,10 +21,11 @@ enum class Route {
   updateInstall,
   protectSecret,
   revealSecret,
+  forgetSecrets,
 };
 
 // Everything the page may ask of the host; any other name is refused.
-constexpr std::array<std::pair<std::string_view, Route>, 10> kPageNames{{
+constexpr std::array<std::pair<std::string_view, Route>, 11> kPageNames{{
     {"list_ports", Route::command},
     {"run_sketch", Route::command},
     {"save_text_file", Route::saveTextFile},
@@ -35,6 +36,7 @@ constexpr std::array<std::pair<std::string_view, Route>, 10> kPageNames{{
     {"update_install", Route::updateInstall},
     {"protect_secret", Route::protectSecret},
     {"reveal_secret", Route::revealSecret},
+    {"forget_secrets", Route::forgetSecrets},
 }};
 
 std::optional<Route> routeFor(std::string_view name) {
@@ -131,6 +133,8 @@ void PageBridge::receive(std::string_view message) {
       return secrets_.protect(args, answerLater(document, id));
     case Route::revealSecret:
       return secrets_.reveal(args, answerLater(document, id));
+    case Route::forgetSecrets:
+      return secrets_.forget(answerLater(document, id));
   }
 }
 

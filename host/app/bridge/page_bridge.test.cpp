@@ -75,6 +75,7 @@ class MemoryStore final : public SecretStore {
     const std::size_t index = std::strtoul(std::string(payload.substr(1)).c_str(), nullptr, 10);
     return index < kept.size() ? std::optional(kept[index]) : std::nullopt;
   }
+  void forgetAll() override { kept.clear(); }
   std::vector<std::string> kept;
 };
 
@@ -306,6 +307,14 @@ TEST_F(PageBridgeTest, ProtectsAndRevealsTheKeyThroughTheMainThread) {
         (Json{{"id", 2}, {"ok", true}, {"value", {{"secret", secret}}}}))
         << reference;
   }
+
+  EXPECT_EQ(sendAndWait({{"id", 3}, {"name", "forget_secrets"}}),
+            (Json{{"id", 3}, {"ok", true}, {"value", Json::object()}}));
+  EXPECT_TRUE(memory.kept.empty());
+  EXPECT_EQ(
+      sendAndWait(
+          {{"id", 4}, {"name", "reveal_secret"}, {"args", {{"stored", "vw-secret:1:memory:n0"}}}}),
+      (Json{{"id", 4}, {"ok", true}, {"value", {{"secret", nullptr}}}}));
 }
 
 TEST_F(PageBridgeTest, SecretCallsWithMalformedArgumentsFail) {

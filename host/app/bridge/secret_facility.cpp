@@ -56,4 +56,14 @@ void SecretFacility::reveal(const Json& args, Done onDone) {
       [onDone](std::string reason) { onDone(false, "the key cannot be read: " + reason); });
 }
 
+void SecretFacility::forget(Done onDone) {
+  runAside(
+      [this, onDone] {
+        std::lock_guard lock(mutex_);
+        protection_.forget();
+        onDone(true, Json::object());
+      },
+      [onDone](std::string reason) { onDone(false, "the key cannot be removed: " + reason); });
+}
+
 }  // namespace voltwise::host

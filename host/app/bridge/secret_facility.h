@@ -1,6 +1,7 @@
 // The API key's protection as the page sees it. `protect_secret` with {secret} answers
 // {stored}: a reference text ("vw-secret:1:…") that never holds the key; `reveal_secret` with
-// {stored} answers {secret}, null when the key can no longer be revealed. Only malformed
+// {stored} answers {secret}, null when the key can no longer be revealed; `forget_secrets`
+// removes the key from every store (the learner removed it) and answers {}. Only malformed
 // arguments (and a key no store could keep) fail. Calls run one at a time on a thread of their
 // own: the Secret Service may first ask the user to unlock the keyring.
 #pragma once
@@ -22,6 +23,7 @@ class SecretFacility {
 
   void protect(const nlohmann::ordered_json& args, Done onDone);
   void reveal(const nlohmann::ordered_json& args, Done onDone);
+  void forget(Done onDone);
 
  private:
   KeyProtection& protection_;

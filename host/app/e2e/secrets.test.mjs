@@ -1,8 +1,8 @@
 // End-to-end test of the API key at rest in the desktop app: a key saved in Settings is kept by
 // the desktop's Secret Service (a real gnome-keyring-daemon on a private session bus started
 // here) or, with no Secret Service, sealed with a key file of the user's own; either way no file
-// under the app's data, cache or config folders holds the key's bytes after the app has quit, and
-// the next start still has the key.
+// under the app's data, cache or config folders holds the key's bytes after the app has quit, the
+// next start still has the key, and removing it in Settings removes it from its store.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -75,6 +75,13 @@ async function keyIsNeverOnDisk({ secretService }) {
   );
   assert.equal(await second.script(`return document.querySelector('.modal input[type=password]').value`), '');
   assert.equal(await second.script('return document.documentElement.outerHTML.includes(arguments[0])', key), false);
+
+  // Removed in Settings, the key is gone from its store too: the old reference reveals nothing.
+  await second.click('.modal .key-saved button');
+  await second.click('.modal .btn-run');
+  await waitUntil('the settings to be removed', async () => (await storedSettings(second)) === null);
+  assert.deepEqual(await second.call('reveal_secret', { stored: stored.key }), { ok: true, value: { secret: null } });
+  assert.equal(existsSync(sealingKey), false);
   await second.end();
 }
 

@@ -66,7 +66,7 @@ export function SettingsDialog({ lang, canCheckUpdates, onClose, onCheckUpdate }
     try {
       if (typedKey !== '') await saveAiSettings({ ...choice, key: typedKey });
       else if (keySaved) saveAiChoice(choice);
-      else clearAiSettings();
+      else await clearAiSettings();
     } catch {
       // Nothing was stored (the key could not be protected, or the store refused): say so, stay.
       setFailed(true);

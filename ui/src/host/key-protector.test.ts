@@ -61,6 +61,12 @@ describe('hostKeyProtector', () => {
     expect(calls).toEqual([]);
   });
 
+  it('asks the host to forget the key', async () => {
+    answers.forget_secrets = () => ({});
+    await hostKeyProtector.forget();
+    expect(calls.map(({ name, args }) => ({ name, args }))).toEqual([{ name: 'forget_secrets', args: {} }]);
+  });
+
   it('passes a host failure on, so nothing is stored in clear instead', async () => {
     answers.protect_secret = () => new Error('the key cannot be kept safely on this computer');
     await expect(hostKeyProtector.protect('sk-live-42')).rejects.toThrow('the key cannot be kept safely on this computer');

@@ -4,15 +4,18 @@
 //
 // A protector must still reveal a key that was stored as plain text (settings saved before
 // protection existed keep working), and gives null for a stored form it cannot recover; the
-// settings then read as absent.
+// settings then read as absent. `forget` removes what the protector keeps outside the page's
+// storage when the learner removes their key.
 export interface KeyProtector {
   protect(key: string): Promise<string>;
   reveal(stored: string): Promise<string | null>;
+  forget(): Promise<void>;
 }
 
 export const plainKeyProtector: KeyProtector = {
   protect: (key) => Promise.resolve(key),
   reveal: (stored) => Promise.resolve(stored),
+  forget: () => Promise.resolve(),
 };
 
 let installed: KeyProtector = plainKeyProtector;

@@ -159,7 +159,7 @@ describe('writing records', () => {
       model: 'llama',
       key: 'gsk-2',
     });
-    clearAiSettings();
+    await clearAiSettings();
     expect(store.getItem('ai.settings')).toBeNull();
     await expect(loadAiSettings()).resolves.toBeNull();
   });
@@ -183,6 +183,7 @@ describe('the API key at rest', () => {
     protect: (key) => Promise.resolve(`sealed:${[...key].reverse().join('')}`),
     reveal: (stored) =>
       Promise.resolve(stored.startsWith('sealed:') ? [...stored.slice(7)].reverse().join('') : stored),
+    forget: () => Promise.resolve(),
   };
 
   it('is stored only in its protected form and revealed when read', async () => {
@@ -210,7 +211,7 @@ describe('the API key at rest', () => {
       () => Promise.reject(new Error('locked')),
     ];
     for (const reveal of failures) {
-      setKeyProtector({ protect: (key) => Promise.resolve(key), reveal });
+      setKeyProtector({ ...plainKeyProtector, reveal });
       await expect(loadAiSettings()).resolves.toBeNull();
     }
   });
@@ -283,8 +284,22 @@ describe('the API key at rest', () => {
     });
   });
 
+  it('removing the settings has the protector forget the key first; a refusal keeps them', async () => {
+    setKeyProtector(prefixProtector);
+    await saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-secret' });
+    const forget = vi.spyOn(prefixProtector, 'forget');
+    await clearAiSettings();
+    expect(forget).toHaveBeenCalledOnce();
+    expect(store.getItem('ai.settings')).toBeNull();
+
+    await saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-secret' });
+    forget.mockRejectedValueOnce(new Error('the key cannot be removed: no thread'));
+    await expect(clearAiSettings()).rejects.toThrow('no thread');
+    expect(store.getItem('ai.settings')).not.toBeNull();
+  });
+
   it('nothing is written when protecting fails', async () => {
-    setKeyProtector({ protect: () => Promise.reject(new Error('locked')), reveal: (s) => Promise.resolve(s) });
+    setKeyProtector({ ...plainKeyProtector, protect: () => Promise.reject(new Error('locked')) });
     const saving = saveAiSettings({ provider: 'openai', model: 'm', key: 'k' });
     await expect(saving).rejects.toThrow('locked');
     expect(store.getItem('ai.settings')).toBeNull();
@@ -492,7 +507,7 @@ describe('when the store refuses writes (full or switched off)', () => {
       'The store refused to write ai.settings.',
     );
     expect(() => saveAiChoice({ provider: 'groq', model: 'llama' })).toThrow();
-    expect(() => clearAiSettings()).toThrow();
+    await expect(clearAiSettings()).rejects.toThrow();
     expect(store.getItem('ai.settings')).toBe(before['ai.settings']);
   });
 });

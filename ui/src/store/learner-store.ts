@@ -101,8 +101,12 @@ function writeAiSettings(provider: string, model: string, storedKey: string): vo
   }
 }
 
-/** Removes the stored settings (the built-in AI is used); fails when the store refused. */
-export function clearAiSettings(): void {
+/**
+ * Removes the stored settings (the built-in AI is used) and the key the protector keeps for them;
+ * fails, with the settings kept, when the protector or the store refused.
+ */
+export async function clearAiSettings(): Promise<void> {
+  await keyProtector().forget();
   if (!removeItem(storageKeys.aiSettings)) throw new WriteRefusedError(storageKeys.aiSettings);
 }
 

@@ -34,6 +34,11 @@ export class WebKeyProtector implements KeyProtector {
     return SEALED_PREFIX + toBase64(bytes);
   }
 
+  /** The sealed key lives only in the page's storage, which the caller clears; the sealing key holds no secret. */
+  forget(): Promise<void> {
+    return Promise.resolve();
+  }
+
   /** The key; a text without the prefix is a key stored in clear by an earlier version. */
   async reveal(stored: string): Promise<string | null> {
     if (!stored.startsWith(SEALED_PREFIX)) return stored;
