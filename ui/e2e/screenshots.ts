@@ -54,6 +54,13 @@ for (const lang of ['en', 'zh'] as const) {
     await shoot(page, `${lang}-3-code`);
     await page.locator('.icon-btn').click();
     await shoot(page, `${lang}-4-settings`);
+    await page.locator('.modal input[type=password]').fill('sk-ant-screenshot');
+    await page.locator('.modal .btn-run').click();
+    await page.locator('.modal').waitFor({ state: 'detached' });
+    await page.locator('.icon-btn').click();
+    await page.locator('.modal .key-saved').waitFor();
+    await shoot(page, `${lang}-4-settings-key-saved`);
+    await page.keyboard.press('Escape');
 
     const known = await openWorkspace({
       lang,

@@ -33,37 +33,46 @@ void SecretFacility::protect(const Json& args, Done onDone) {
   std::string failure;
   std::optional<std::string> secret = textArgument(args, "protect_secret", "secret", failure);
   if (!secret) return onDone(false, failure);
-  runAside(
+  runLocked(
       [this, onDone, secret = std::move(*secret)] {
-        std::lock_guard lock(mutex_);
         std::optional<std::string> stored = protection_.protect(secret);
         if (!stored) return onDone(false, "the key cannot be kept safely on this computer");
         onDone(true, Json{{"stored", *stored}});
       },
-      [onDone](std::string reason) { onDone(false, "the key cannot be kept: " + reason); });
+      "the key cannot be kept: ", onDone);
 }
 
 void SecretFacility::reveal(const Json& args, Done onDone) {
   std::string failure;
   std::optional<std::string> stored = textArgument(args, "reveal_secret", "stored", failure);
   if (!stored) return onDone(false, failure);
-  runAside(
+  runLocked(
       [this, onDone, stored = std::move(*stored)] {
-        std::lock_guard lock(mutex_);
         const std::optional<std::string> secret = protection_.reveal(stored);
         onDone(true, Json{{"secret", secret ? Json(*secret) : Json()}});
       },
-      [onDone](std::string reason) { onDone(false, "the key cannot be read: " + reason); });
+      "the key cannot be read: ", onDone);
 }
 
 void SecretFacility::forget(Done onDone) {
-  runAside(
+  runLocked(
       [this, onDone] {
-        std::lock_guard lock(mutex_);
         protection_.forget();
         onDone(true, Json::object());
       },
-      [onDone](std::string reason) { onDone(false, "the key cannot be removed: " + reason); });
+      "the key cannot be removed: ", onDone);
+}
+
+void SecretFacility::runLocked(std::function<void()> work, std::string failure,
+                               const Done& onDone) {
+  runAside(
+      [this, work = std::move(work)] {
+        std::lock_guard lock(mutex_);
+        work();
+      },
+      [onDone, failure = std::move(failure)](std::string reason) {
+        onDone(false, failure + reason);
+      });
 }
 
 }  // namespace voltwise::host

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "secrets/key_protection.h"
 
@@ -26,6 +27,10 @@ class SecretFacility {
   void forget(Done onDone);
 
  private:
+  // Runs `work` on a thread of its own with the facility's lock held; when no thread can be
+  // made, `onDone` fails with `failure` followed by the reason.
+  void runLocked(std::function<void()> work, std::string failure, const Done& onDone);
+
   KeyProtection& protection_;
   std::mutex mutex_;  // held for the whole of a call
 };
