@@ -1,6 +1,7 @@
 // What the schematic and the breadboard picture share: the model read once into an index (parts by
 // id, every endpoint resolved, the board pins in use), the colour rule of a wire, and a writer of
-// SVG elements. Internal to the two renderers; it knows nothing of layout.
+// SVG elements. Used by the two renderers and the lesson illustrations (which share the writer);
+// it knows nothing of layout.
 #pragma once
 
 #include <array>

@@ -5,7 +5,7 @@
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { home, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
-import { openCodePanel, runBar, say, waitForBubble } from './workspace.mjs';
+import { bubbles, openCodePanel, runBar, say, waitForBubble } from './workspace.mjs';
 
 const folder = process.env.VOLTWISE_SCREENSHOTS;
 const LANGS = ['en', 'zh'];
@@ -43,6 +43,10 @@ function tutorIdle(session) {
     session.script(`return document.querySelector('.quick-action')?.disabled === false`),
   );
 }
+
+// How many of the tutor's bubbles show a numbered port list.
+const portLists = async (session) =>
+  (await bubbles(session)).filter(([role, text]) => role === 'ai' && /1\) .*\n2\) /.test(text)).length;
 
 const exists = (session, selector) => session.script(`return document.querySelector(arguments[0]) !== null`, selector);
 
@@ -82,12 +86,12 @@ await runCase(
       });
       for (const lang of LANGS) {
         await switchLanguage(runs, lang);
+        // The list from the first show, or after a language switch the one ↻ posts: a list bubble
+        // more than there were before (another bubble may follow it).
+        const listsBefore = await portLists(runs);
         await openCodePanel(runs);
-        // The list from the first show, or after a language switch the one ↻ posts.
         if (lang !== LANGS[0]) await runs.click('.btn-ghost');
-        await waitUntil('the numbered port list', async () =>
-          /1\) .*\n2\) /.test(await runs.script(`return document.querySelector('.msg.ai:last-child')?.innerText`)),
-        );
+        await waitUntil('the numbered port list', async () => (await portLists(runs)) > listsBefore);
         await shoot(runs, `${lang}-run-1-ports`);
         rmSync(gate, { force: true });
         await runs.click('.btn-run');
