@@ -3,10 +3,28 @@
 # dbus-run-session made, with a fresh login keyring (password "voltwise-test") made and unlocked
 # in a folder of its own, removed afterwards.
 #   dbus-run-session -- with-keyring.sh <command> [args...]
+# The command starts only once the daemon owns the Secret Service's name: a call before that
+# would make the bus start another daemon, on the user's own keyring, that outlives the bus and
+# holds the test runner's output open. The daemon is ended on the way out.
 set -eu
 home=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-keyring-XXXXXX")
-trap 'rm -rf "$home"' EXIT
+daemon=
+trap '[ -z "$daemon" ] || kill "$daemon" 2>/dev/null || true; rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 printf %s voltwise-test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+
+bus() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    "org.freedesktop.DBus.$1" string:org.freedesktop.secrets 2>/dev/null
+}
+deadline=$(($(date +%s) + 60))
+until bus NameHasOwner | grep -q 'boolean true'; do
+  if [ "$(date +%s)" -ge "$deadline" ]; then
+    echo "with-keyring: the keyring daemon did not take the Secret Service's name in 60 s" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+daemon=$(bus GetConnectionUnixProcessID | sed -n 's/.*uint32 //p')
 "$@"
