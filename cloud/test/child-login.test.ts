@@ -47,7 +47,7 @@ async function family(email: string, code: string, members: Record<string, strin
 
 before(async () => {
   stack = await startStack();
-  await family('alice@example.org', 'ABC234', { Ada: '123456', Max: '654321', Pia: null });
+  await family('alice@example.org', 'ABC234', { Ada: '123456', Max: '654321', Pia: null, Lou: '246810' });
   await family('bob@example.org', 'XYZ789', { Bo: '111111' });
 });
 after(() => stack?.close());
@@ -71,6 +71,31 @@ describe('kid sign-in', () => {
     const sameKid = client();
     await sameKid.auth.setSession({ access_token: again.body.access_token as string, refresh_token: again.body.refresh_token as string });
     assert.equal((await sameKid.auth.getUser()).data.user?.id, signedIn.data.user?.id, 'the second sign-in is the same user');
+  });
+
+  it('finishes a first sign-in that stopped after making the kid\'s user, with that user', async () => {
+    const lou = { family_code: 'ABC234', child_name: 'Lou', pin: '246810' };
+    const db = new pg.Client(stack.database.connection());
+    await db.connect();
+    try {
+      // The first sign-in makes the kid's user, then fails to link it (as after a time-out or a restart).
+      await db.query('alter table public.children add constraint no_link_yet check (user_id is null) not valid');
+      assert.equal((await childLogin(lou)).status, 500);
+      await db.query('alter table public.children drop constraint no_link_yet');
+
+      const { status, body } = await answerOf(await childLogin(lou));
+      assert.equal(status, 200);
+      const kid = client();
+      await kid.auth.setSession({ access_token: body.access_token as string, refresh_token: body.refresh_token as string });
+      const { rows } = await db.query<{ id: string }>(
+        `select id from auth.users where raw_app_meta_data ->> 'child_id' = $1`,
+        [kids.Lou],
+      );
+      assert.deepEqual(rows, [{ id: (await kid.auth.getUser()).data.user?.id }], 'the user made the first time');
+      assert.deepEqual((await kid.from('children').select('name')).data, [{ name: 'Lou' }]);
+    } finally {
+      await db.end();
+    }
   });
 
   it('answers every refusal alike, whichever of code, name or PIN is wrong', async () => {

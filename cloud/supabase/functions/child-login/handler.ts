@@ -44,20 +44,20 @@ export function childLoginHandler(settings: ChildLoginSettings): (request: Reque
   const clientOptions = { auth: { persistSession: false, autoRefreshToken: false } };
   const admin = createClient(settings.supabaseUrl, settings.serviceRoleKey, clientOptions);
 
+  /** The kid's sign-in address, once their user is made and linked. */
   async function kidUser(kid: KidMatch): Promise<string> {
     const email = kidEmail(kid.child_id);
     if (kid.user_id === null) {
+      // When an earlier first sign-in stopped after making the user, making it fails on the taken
+      // address and the link finds the user made then.
       const created = await admin.auth.admin.createUser({
         email,
         email_confirm: true,
         app_metadata: { user_role: 'child', child_id: kid.child_id },
       });
-      if (created.error) throw created.error;
-      const linked = await admin.rpc('app_link_child_user', {
-        p_child_id: kid.child_id,
-        p_user_id: created.data.user.id,
-      });
+      const linked = await admin.rpc('app_link_child_user', { p_child_id: kid.child_id });
       if (linked.error) throw linked.error;
+      if (linked.data === null) throw created.error ?? new Error('the kid has no sign-in user');
     }
     return email;
   }
