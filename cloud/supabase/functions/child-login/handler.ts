@@ -16,6 +16,9 @@ interface KidMatch {
 }
 
 const REFUSED = { error: 'Wrong family code, name or PIN.' };
+// The caller's address, which the project's front sets (replacing any a client sent); failed
+// attempts are limited per caller.
+const CALLER_ADDRESS_HEADER = 'x-real-ip';
 // Far above any real code, name or PIN; keeps the database's work per attempt small.
 const MAX_FIELD_LENGTH = 64;
 
@@ -79,7 +82,12 @@ export function childLoginHandler(settings: ChildLoginSettings): (request: Reque
     if (!fields) return answer(400, { error: 'Send family_code, child_name and pin as JSON text fields.' });
     const [code, name, pin] = fields;
     try {
-      const check = await admin.rpc('app_child_login', { p_family_code: code, p_child_name: name, p_pin: pin });
+      const check = await admin.rpc('app_child_login', {
+        p_family_code: code,
+        p_child_name: name,
+        p_pin: pin,
+        p_caller: request.headers.get(CALLER_ADDRESS_HEADER) || null,
+      });
       if (check.error) throw check.error;
       const kid = (check.data as KidMatch[] | null)?.[0];
       if (!kid) return answer(401, REFUSED);
