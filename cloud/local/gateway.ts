@@ -26,6 +26,9 @@ async function toRequest(message: IncomingMessage, base: string): Promise<Reques
   for (const [key, value] of Object.entries(message.headers)) {
     if (typeof value === 'string') headers.set(key, value);
   }
+  // As the hosted front does: the caller's address, whatever the client sent.
+  headers.delete('x-real-ip');
+  if (message.socket.remoteAddress) headers.set('x-real-ip', message.socket.remoteAddress);
   const hasBody = message.method !== 'GET' && message.method !== 'HEAD' && chunks.length > 0;
   return new Request(new URL(message.url ?? '/', base), {
     method: message.method ?? 'GET',

@@ -83,7 +83,8 @@ export function storedItem(page: Page, key: string): Promise<string | null> {
 /**
  * Polls `read` until its value passes the assertion that follows: what a click or a key starts
  * (a render, a storage write, a clipboard write) lands a moment later, later still on a busy
- * machine. The deadline is only reached by a fault.
+ * machine. The deadline is only reached by a fault. The assertion must fail on the state before
+ * the action, or the wait may end before the action has landed: wait for what only its outcome has.
  */
 export function eventually<T>(read: () => Promise<T>) {
   return expect.poll(read, { timeout: 30_000 });

@@ -34,7 +34,7 @@ describe('the Load dialog', () => {
     await page.locator('.load-btn').click();
     await page.locator('.load-item', { hasText: 'Green glow' }).locator('.load-del').click();
     await eventually(() => page.locator('.load-item-name', { hasText: 'Green glow' }).count()).toBe(0);
-    await eventually(() => page.locator('.load-item-name', { hasText: 'Other' }).count()).toBe(1);
+    expect(await page.locator('.load-item-name', { hasText: 'Other' }).count()).toBe(1);
     await page.locator('.modal-btns button').click();
     await eventually(() => page.locator('.panel-sub').innerText()).toBe('Make the light blink');
     await eventually(() => page.locator('.parts').count()).toBe(1);
@@ -108,17 +108,20 @@ describe('the Settings dialog', () => {
     const first = (await storedSettings(page)) as { key: string };
 
     dialog = await openSettings(page);
-    await eventually(() => savedIndicator(page).count()).toBe(1);
+    expect(await savedIndicator(page).count()).toBe(1);
+    const bubbles = await bubbleTexts(page);
     await dialog.locator('input[type=text]').fill('claude-opus-4-1');
     await dialog.locator('.btn-run').click();
     await eventually(() => storedSettings(page)).toEqual({ ...first, model: 'claude-opus-4-1' });
-    await eventually(() => lastBubble(page)).toBe('✅ Saved — now using your own AI.');
+    // The first save said the same; only a second bubble is this save's.
+    await eventually(() => bubbleTexts(page)).toEqual([...bubbles, '✅ Saved — now using your own AI.']);
 
     dialog = await openSettings(page);
     await dialog.locator('input[type=password]').fill('sk-ant-second');
     await dialog.locator('.btn-run').click();
-    await eventually(() => storedSettings(page)).toMatchObject({ model: 'claude-opus-4-1', key: sealedKey });
-    expect(((await storedSettings(page)) as { key: string }).key).not.toBe(first.key);
+    // The model is stored already; only the key tells that this save has landed.
+    await eventually(async () => ((await storedSettings(page)) as { key: string }).key).not.toBe(first.key);
+    expect(await storedSettings(page)).toEqual({ provider: 'anthropic', model: 'claude-opus-4-1', key: sealedKey });
   });
 
   it("fills in the provider's default model when the model box is left empty", async () => {

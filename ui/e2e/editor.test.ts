@@ -90,7 +90,9 @@ describe('the code panel', () => {
     await eventually(() => editor.innerText()).toBe('int mine;');
 
     await page.locator('.tab-btn', { hasText: '电路图' }).click();
+    await eventually(() => editor.count()).toBe(0);
     await page.locator('.tab-btn', { hasText: '代码' }).click();
+    // The editor made anew for the code tab.
     await eventually(() => editor.innerText()).toBe('int mine;');
   });
 

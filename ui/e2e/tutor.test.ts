@@ -52,8 +52,9 @@ describe('the tutor through the local relay', () => {
     const seen = await seenReplies(page);
     expect(seen.length).toBeGreaterThan(1);
     expect(seen.every((text, i) => i === 0 || text.startsWith(seen[i - 1]))).toBe(true);
-    await eventually(() => page.locator('.chat-input button').isDisabled()).toBe(true); // empty box
+    // Once the turn is over, the quick actions are back and sending waits for a new message.
     await eventually(() => page.locator('.quick-action').first().isDisabled()).toBe(false);
+    expect(await page.locator('.chat-input button').isDisabled()).toBe(true);
   });
 
   it('puts the model code into the editor and offers its block under the reply', async () => {

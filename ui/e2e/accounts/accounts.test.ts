@@ -66,10 +66,13 @@ describe('family accounts', () => {
     expect(await familyNames(await signIn('ana@example.org'))).toEqual(['My family']);
 
     const add = page.getByRole('button', { name: 'Add kid' });
+    const pin = page.getByLabel('PIN (6–8 digits)');
     await page.getByLabel('Name', { exact: true }).fill('Halden');
-    await page.getByLabel('PIN (6–8 digits)').fill('12345');
+    await pin.fill('123456');
+    await eventually(() => add.isEnabled()).toBe(true);
+    await pin.fill('12345');
     await eventually(() => add.isDisabled()).toBe(true);
-    await page.getByLabel('PIN (6–8 digits)').fill('123456');
+    await pin.fill('123456');
     await eventually(() => add.isEnabled()).toBe(true);
     await add.click();
     await eventually(() => page.locator('.kid-row').allInnerTexts()).toEqual(['🧒\nHalden']);

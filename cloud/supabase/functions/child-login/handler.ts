@@ -16,6 +16,9 @@ interface KidMatch {
 }
 
 const REFUSED = { error: 'Wrong family code, name or PIN.' };
+// The caller's address, which the project's front sets (replacing any a client sent); failed
+// attempts are limited per caller.
+const CALLER_ADDRESS_HEADER = 'x-real-ip';
 // Far above any real code, name or PIN; keeps the database's work per attempt small.
 const MAX_FIELD_LENGTH = 64;
 
@@ -44,20 +47,20 @@ export function childLoginHandler(settings: ChildLoginSettings): (request: Reque
   const clientOptions = { auth: { persistSession: false, autoRefreshToken: false } };
   const admin = createClient(settings.supabaseUrl, settings.serviceRoleKey, clientOptions);
 
+  /** The kid's sign-in address, once their user is made and linked. */
   async function kidUser(kid: KidMatch): Promise<string> {
     const email = kidEmail(kid.child_id);
     if (kid.user_id === null) {
+      // When an earlier first sign-in stopped after making the user, making it fails on the taken
+      // address and the link finds the user made then.
       const created = await admin.auth.admin.createUser({
         email,
         email_confirm: true,
         app_metadata: { user_role: 'child', child_id: kid.child_id },
       });
-      if (created.error) throw created.error;
-      const linked = await admin.rpc('app_link_child_user', {
-        p_child_id: kid.child_id,
-        p_user_id: created.data.user.id,
-      });
+      const linked = await admin.rpc('app_link_child_user', { p_child_id: kid.child_id });
       if (linked.error) throw linked.error;
+      if (linked.data === null) throw created.error ?? new Error('the kid has no sign-in user');
     }
     return email;
   }
@@ -79,7 +82,12 @@ export function childLoginHandler(settings: ChildLoginSettings): (request: Reque
     if (!fields) return answer(400, { error: 'Send family_code, child_name and pin as JSON text fields.' });
     const [code, name, pin] = fields;
     try {
-      const check = await admin.rpc('app_child_login', { p_family_code: code, p_child_name: name, p_pin: pin });
+      const check = await admin.rpc('app_child_login', {
+        p_family_code: code,
+        p_child_name: name,
+        p_pin: pin,
+        p_caller: request.headers.get(CALLER_ADDRESS_HEADER) || null,
+      });
       if (check.error) throw check.error;
       const kid = (check.data as KidMatch[] | null)?.[0];
       if (!kid) return answer(401, REFUSED);
