@@ -7,7 +7,7 @@ import { nodeFetch } from "../src/node-fetch.ts";
 import { TokenBucketLimiter } from "../src/rate-limit.ts";
 import { startRelay, type RunningRelay } from "../src/server.ts";
 import { openaiEvents, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
-import { conversation, learner, postChat, testConfig, tools } from "./setup.ts";
+import { conversation, learner, postChat, testConfig, tools, within } from "./setup.ts";
 
 const hel = openaiEvents([
   {
@@ -19,17 +19,6 @@ const hel = openaiEvents([
   },
 ]).slice(0, 1);
 
-// How long a step may take before the test calls it hung: far beyond any machine's load, since a
-// step that works finishes at once and the deadline only names the step that did not.
-const HANG_DEADLINE_MS = 60_000;
-
-function within<T>(ms: number, promise: Promise<T>, what: string): Promise<T> {
-  let timer: NodeJS.Timeout | undefined;
-  const late = new Promise<never>(
-    (_, reject) => (timer = setTimeout(() => reject(new Error(`${what} took over ${ms} ms`)), ms)),
-  );
-  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
-}
 
 describe("over a real connection", () => {
   let fake: FakeProvider;
@@ -44,7 +33,7 @@ describe("over a real connection", () => {
   });
 
   test("a client that hangs up stops the provider's stream", async () => {
-    fake.reply({ pieces: hel, hold: true });
+    const { hungUp } = fake.reply({ pieces: hel, hold: true });
     const client = new AbortController();
     const response = await fetch(`${relay.url}/api/chat`, {
       method: "POST",
@@ -55,7 +44,7 @@ describe("over a real connection", () => {
     const reader = response.body!.getReader();
     assert.equal(new TextDecoder().decode((await reader.read()).value), '{"t":"text","v":"Hel"}\n');
     client.abort();
-    await within(HANG_DEADLINE_MS, fake.hungUp, "aborting the upstream request");
+    await within(hungUp, "aborting the upstream request");
   });
 
   test("a plain reply cut short by the provider reaches the client as a broken connection", async () => {
@@ -116,17 +105,15 @@ for (const [fetchName, fetch] of [
     });
 
     test("during the answer, it ends the stream with an error record and stops the provider", async () => {
-      const holding = await startFakeProvider();
-      holding.reply({ pieces: hel, hold: true });
+      const { hungUp } = fake.reply({ pieces: hel, hold: true });
       // The first piece must arrive before the limit, also on a busy machine; the limit then ends the wait.
-      const app = createRelay({ config: testConfig(holding.url, { timeLimitMs: 3000 }), fetch });
+      const app = createRelay({ config: testConfig(fake.url, { timeLimitMs: 3000 }), fetch });
       const response = await postChat(app, { ...conversation, tools, ...learner("openai") });
       assert.equal(
         await response.text(),
         '{"t":"text","v":"Hel"}\n{"t":"error","v":"the AI took too long to answer"}\n',
       );
-      await within(HANG_DEADLINE_MS, holding.hungUp, "aborting the upstream request");
-      await holding.close();
+      await within(hungUp, "aborting the upstream request");
     });
   });
 }
