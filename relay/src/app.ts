@@ -19,6 +19,8 @@ export interface RelayOptions {
   rateLimiter?: RateLimiter;
   /** How provider calls are made; the platform's own fetch by default. */
   fetch?: typeof fetch;
+  /** Whether the platform passes each request's peer address (server.ts does under Node). */
+  peerAddresses?: boolean;
   /** One line per turn: status, provider, duration. Never bodies, prompts or keys. */
   log?: (line: string) => void;
 }

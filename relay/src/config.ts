@@ -22,6 +22,8 @@ export interface RelayConfig {
   /** Endpoint overrides per provider (a proxy, a local model server, a test double). */
   baseUrls: Partial<Record<ProviderId, string>>;
   maxBodyBytes: number;
+  /** Time to receive one request, its head and body, so that a client sending slowly can't hold a connection. */
+  requestTimeLimitMs: number;
   timeLimitMs: number;
   /** Per client, for turns served by the built-in AI (the relay owner pays for those). */
   rateLimit: RateLimit;
@@ -57,6 +59,7 @@ export function configFromEnv(env: Env): RelayConfig {
     builtIn: builtInFromEnv(env, baseUrls),
     baseUrls,
     maxBodyBytes: wholeNumber(env, "RELAY_MAX_BODY_BYTES", 1024 * 1024, 1),
+    requestTimeLimitMs: wholeNumber(env, "RELAY_REQUEST_TIME_LIMIT_MS", 60_000, 1),
     timeLimitMs: wholeNumber(env, "RELAY_TIME_LIMIT_MS", 245_000, 1),
     rateLimit: {
       burst: wholeNumber(env, "RELAY_RATE_LIMIT_BURST", 20, 1),

@@ -23,7 +23,8 @@ const turn = JSON.stringify({ ...conversation, tools });
 const requestTimeLimitMs = 2000;
 const maxBodyBytes = 1024 * 1024;
 
-const head = (headers: string) => `POST /api/chat HTTP/1.1\r\nHost: relay\r\nContent-Type: application/json\r\n${headers}\r\n`;
+const head = (headers: string) =>
+  `POST /api/chat HTTP/1.1\r\nHost: relay\r\nContent-Type: application/json\r\n${headers}\r\n`;
 const turnRequest = (headers = "") => `${head(`Content-Length: ${Buffer.byteLength(turn)}\r\n${headers}`)}${turn}`;
 const chunked = (data: string) => `${Buffer.byteLength(data).toString(16)}\r\n${data}\r\n`;
 

@@ -19,7 +19,6 @@ const hel = openaiEvents([
   },
 ]).slice(0, 1);
 
-
 describe("over a real connection", () => {
   let fake: FakeProvider;
   let relay: RunningRelay;

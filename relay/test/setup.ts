@@ -59,6 +59,7 @@ export function testConfig(url: string, overrides: Partial<RelayConfig> = {}): R
     builtIn: { provider: "anthropic", model: "claude-test", apiKey: "relay-key", allowedModels: ["claude-test"] },
     baseUrls: fakeBaseUrls(url),
     maxBodyBytes: 64 * 1024,
+    requestTimeLimitMs: 60_000,
     timeLimitMs: 10_000,
     rateLimit: { burst: 100, perMinute: 60 },
     ownKeyRateLimit: { burst: 100, perMinute: 60 },
