@@ -17,12 +17,10 @@ export interface RelayProcess {
 
 const relayDir = join(import.meta.dirname, "..");
 
-export async function startRelayProcess(
-  settings: Record<string, string>,
-  script = "src/main.ts",
-): Promise<RelayProcess> {
+/** Starts src/main.ts with these settings and command-line arguments (`--development`). */
+export async function startRelayProcess(settings: Record<string, string>, args: string[] = []): Promise<RelayProcess> {
   const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith("RELAY_")));
-  const child = spawn(process.execPath, ["--import", "tsx", script], {
+  const child = spawn(process.execPath, ["--import", "tsx", "src/main.ts", ...args], {
     cwd: relayDir,
     env: { ...env, RELAY_PORT: "0", ...settings },
     stdio: ["ignore", "pipe", "pipe"],
