@@ -63,6 +63,7 @@ export function testConfig(url: string, overrides: Partial<RelayConfig> = {}): R
     timeLimitMs: 10_000,
     rateLimit: { burst: 100, perMinute: 60 },
     ownKeyRateLimit: { burst: 100, perMinute: 60 },
+    builtInTurnsPerHour: null,
     clientAddress: { header: null, trustedProxies: [] },
     // The fakes stand in for every provider at a configured address.
     learnerKeysToBaseUrls: true,
