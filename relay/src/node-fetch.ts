@@ -1,7 +1,7 @@
 // A lean `fetch` for the provider packages under Node: one request over node:http(s) with
 // keep-alive connections, its body streamed back as it arrives. The provider packages send a
 // URL, POST, a record of headers and a JSON text, and read the status, the headers and the body
-// stream; the built-in fetch spends about a quarter more CPU per turn for the same result (the
+// stream; the built-in fetch spends a tenth to a third more CPU per turn for the same result (the
 // benchmark measures both). Anything else goes to the built-in fetch.
 import http from "node:http";
 import https from "node:https";
