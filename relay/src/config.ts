@@ -43,7 +43,7 @@ export interface RelayConfig {
 }
 
 /** The desktop app's page. */
-export const appOrigin = "voltwise://app";
+const appOrigin = "voltwise://app";
 /** The page's development server (`npm --prefix ui run dev`), allowed only in the development start. */
 export const developmentOrigins = ["http://127.0.0.1:1420", "http://localhost:1420"];
 
