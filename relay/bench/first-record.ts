@@ -1,6 +1,8 @@
 // Time to the first record and CPU per turn, in one run: straight to a fake provider, through a
-// bare pass-through proxy (the floor), through one relay instance, and behind one HAProxy front
-// through two pass-through proxies and through two relay instances sharing a Redis rate limit.
+// bare pass-through proxy (the floor), through one relay instance, through one that calls the
+// provider with Node's built-in fetch instead of the lean one (src/node-fetch.ts), and behind one
+// HAProxy front through two pass-through proxies and through two relay instances sharing a Redis
+// rate limit.
 // The same turns at 1, 50 and 200 concurrent streams; then the relay's memory per open stream.
 // Client, relays, proxies and fake provider each run in their own process, on loopback only;
 // every loop is bounded in count and stops at a deadline.
@@ -80,6 +82,7 @@ const behindFront = {
 };
 const passThroughEnv = { PASS_THROUGH_TARGET: `${fake.url}/v1/chat/completions` };
 const relay = await start("./relay-process.ts", relayEnv);
+const relayBuiltInFetch = await start("./relay-process.ts", { ...relayEnv, BENCH_FETCH: "built-in" });
 const passThrough = await start("./pass-through-process.ts", passThroughEnv);
 const relays = [await start("./relay-process.ts", behindFront), await start("./relay-process.ts", behindFront)];
 const passThroughs = [
@@ -93,6 +96,7 @@ const targets = {
   direct: { url: `${fake.url}/v1/chat/completions`, processes: [], floor: null },
   "pass-through": { url: passThrough.url, processes: [passThrough], floor: null },
   relay: { url: `${relay.url}/api/chat`, processes: [relay], floor: "pass-through" },
+  "relay, built-in fetch": { url: `${relayBuiltInFetch.url}/api/chat`, processes: [relayBuiltInFetch], floor: "relay" },
   "front, 2 pass-through": { url: front.urls.floor!, processes: passThroughs, floor: null },
   "front, 2 relays": { url: `${front.urls.relays}/api/chat`, processes: relays, floor: "front, 2 pass-through" },
 } as const satisfies Record<string, { url: string; processes: Started[]; floor: string | null }>;
@@ -203,7 +207,7 @@ console.log(
 
 hangUp.abort();
 await front.close();
-for (const { child } of [relay, passThrough, ...relays, ...passThroughs, fake]) {
+for (const { child } of [relay, relayBuiltInFetch, passThrough, ...relays, ...passThroughs, fake]) {
   child.disconnect();
   await once(child, "exit");
 }

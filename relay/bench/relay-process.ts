@@ -1,7 +1,9 @@
 // One relay instance under measurement, in its own process so that its event loop, CPU time and
 // memory are its own. Started by first-record.ts with its settings in the environment (a shared
 // Redis among them); the rate limit is set out of reach, so every turn is served.
+// BENCH_FETCH=built-in makes its provider calls with Node's built-in fetch.
 import { configFromEnv } from "../src/config.ts";
+import { nodeFetch } from "../src/node-fetch.ts";
 import { RedisRateLimiter } from "../src/redis-rate-limit.ts";
 import { startRelay } from "../src/server.ts";
 import { answerUsageRequests } from "./usage.ts";
@@ -15,6 +17,7 @@ await rateLimiter?.connected();
 const relay = await startRelay({
   config: { ...config, port: 0, rateLimit: unlimited, ownKeyRateLimit: unlimited },
   rateLimiter,
+  fetch: process.env.BENCH_FETCH === "built-in" ? fetch : nodeFetch,
 });
 process.send?.({ url: relay.url });
 answerUsageRequests();

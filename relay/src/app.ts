@@ -6,10 +6,10 @@ import { cors } from "hono/cors";
 import { readBodyText } from "./body.ts";
 import { parseChatRequest } from "./chat-request.ts";
 import type { RelayConfig } from "./config.ts";
-import { clientKey } from "./client-address.ts";
+import { clientAddressWarnings, clientKey } from "./client-address.ts";
 import { chooseModel, type ChosenModel } from "./model-choice.ts";
 import { createModel, providerLabel } from "./providers.ts";
-import { TokenBucketLimiter, type RateLimiter } from "./rate-limit.ts";
+import { TokenBucketLimiter, type RateLimit, type RateLimiter } from "./rate-limit.ts";
 import { RelayError, errorResponse } from "./relay-error.ts";
 import { streamTurn } from "./reply.ts";
 
@@ -19,6 +19,8 @@ export interface RelayOptions {
   rateLimiter?: RateLimiter;
   /** How provider calls are made; the platform's own fetch by default. */
   fetch?: typeof fetch;
+  /** Whether the platform passes each request's peer address (server.ts does under Node). */
+  peerAddresses?: boolean;
   /** One line per turn: status, provider, duration. Never bodies, prompts or keys. */
   log?: (line: string) => void;
 }
@@ -32,9 +34,24 @@ export interface RelayBindings {
 type RelayEnv = { Bindings: RelayBindings | undefined };
 export type Relay = Hono<RelayEnv>;
 
+const tooMany = "lots of questions in a short time — wait a minute, then ask again";
+const budgetSpent =
+  "the built-in AI has answered all the questions it can this hour — try again later, or add your own API key in settings";
+
 export function createRelay(options: RelayOptions): Relay {
   const { config } = options;
+  for (const line of clientAddressWarnings(config.clientAddress, options.peerAddresses ?? false)) options.log?.(line);
   const limiter = options.rateLimiter ?? new TokenBucketLimiter();
+  /** Counts a turn against `key`; a refusal answers 429 with `message` and when to try again. */
+  const take = async (key: string, limit: RateLimit, message: string) => {
+    const decision = await limiter.take(key, limit);
+    if (!decision.allowed) {
+      throw new RelayError(429, message, { "retry-after": String(decision.retryAfterSeconds) });
+    }
+  };
+  const perHour = config.builtInTurnsPerHour;
+  // One bucket for all clients (its key can't be a client's), refilled over the hour.
+  const budget = perHour === null ? null : { burst: perHour, perMinute: perHour / 60 };
   const { header } = config.clientAddress;
   const clientId = (c: Context<RelayEnv>): string =>
     clientKey(config.clientAddress, c.env?.peerAddress, header ? c.req.header(header) : undefined);
@@ -80,13 +97,12 @@ export function createRelay(options: RelayOptions): Relay {
       const chosen = chooseModel(request, config);
       provider = chosen.provider;
       // Every turn counts, each kind in its own bucket: the built-in AI's and the learners' keys'.
-      const decision = chosen.builtIn
-        ? await limiter.take(`built-in ${clientId(c)}`, config.rateLimit)
-        : await limiter.take(`own-key ${clientId(c)}`, config.ownKeyRateLimit);
-      if (!decision.allowed) {
-        throw new RelayError(429, "lots of questions in a short time — wait a minute, then ask again", {
-          "retry-after": String(decision.retryAfterSeconds),
-        });
+      // A client's own limit comes first, so that one client's refused turns don't spend the budget.
+      if (chosen.builtIn) {
+        await take(`built-in ${clientId(c)}`, config.rateLimit, tooMany);
+        if (budget) await take("budget built-in", budget, budgetSpent);
+      } else {
+        await take(`own-key ${clientId(c)}`, config.ownKeyRateLimit, tooMany);
       }
       response = await streamTurn({
         request,
@@ -105,6 +121,8 @@ export function createRelay(options: RelayOptions): Relay {
     return response;
   });
 
+  // For the front proxy's health check: the instance is up and serving.
+  app.get("/health", (c) => c.text("ok"));
   app.notFound((c) => c.json({ error: "not found" }, 404));
   app.onError((error, c) => {
     options.log?.(`POST /api/chat 500 unexpected ${error.name}`);

@@ -11,7 +11,10 @@ export async function readBodyText(request: Request, maxBytes: number): Promise<
   const chunks: Uint8Array[] = [];
   let size = 0;
   for (;;) {
-    const { done, value } = await reader.read();
+    const { done, value } = await reader.read().catch(() => {
+      // The client left, sent a broken body or took too long: its fault, not the relay's.
+      throw new RelayError(400, "the request did not arrive whole — try again");
+    });
     if (done) break;
     size += value.byteLength;
     if (size > maxBytes) {

@@ -10,6 +10,34 @@ export interface ClientAddressSettings {
 }
 
 /**
+ * What to tell the operator at start-up when callers would share one bucket, or a setting does
+ * nothing. `peerAddresses`: whether the platform passes each connection's address (Node does).
+ */
+export function clientAddressWarnings(settings: ClientAddressSettings, peerAddresses: boolean): string[] {
+  const { header, trustedProxies } = settings;
+  if (!peerAddresses && !header) {
+    return [
+      "rate limit: every caller shares one bucket, since the platform passes no connection address; " +
+        "set RELAY_CLIENT_ADDRESS_HEADER to the header in which it passes the client's address",
+    ];
+  }
+  if (!peerAddresses) return [];
+  if (!header && trustedProxies.length > 0) {
+    return [
+      `rate limit: the callers behind ${trustedProxies.join(", ")} share one bucket; ` +
+        "set RELAY_CLIENT_ADDRESS_HEADER to the header in which those proxies pass the client's address",
+    ];
+  }
+  if (header && trustedProxies.length === 0) {
+    return [
+      "rate limit: RELAY_CLIENT_ADDRESS_HEADER is ignored: set RELAY_TRUSTED_PROXIES to the addresses " +
+        "of the front proxies that send it",
+    ];
+  }
+  return [];
+}
+
+/**
  * The rate-limit key for a request. `peer` is the connected address where the platform tells it;
  * a platform that does not (a serverless front) is itself the only peer, so its header counts.
  */
@@ -32,10 +60,14 @@ export function addressGroup(address: string): string {
   return groups ? `${groups.slice(0, 4).join(":")}::/64` : plain;
 }
 
-/** Without brackets, zone and the IPv4-mapped prefix (::ffff:192.0.2.1 is 192.0.2.1). */
+/**
+ * Without a port ("192.0.2.1:5000", "[2001:db8::1]:5000"; a bare IPv6 address has none), brackets,
+ * zone and the IPv4-mapped prefix (::ffff:192.0.2.1 is 192.0.2.1).
+ */
 function plainAddress(address: string): string {
   const bare = address
-    .replace(/^\[|\]$/g, "")
+    .replace(/^(\d+\.\d+\.\d+\.\d+):\d+$/, "$1")
+    .replace(/^\[(.*)\](?::\d+)?$/, "$1")
     .replace(/%.*$/, "")
     .toLowerCase();
   const mapped = /^::ffff:(\d+\.\d+\.\d+\.\d+)$/.exec(bare);

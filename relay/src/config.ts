@@ -22,11 +22,15 @@ export interface RelayConfig {
   /** Endpoint overrides per provider (a proxy, a local model server, a test double). */
   baseUrls: Partial<Record<ProviderId, string>>;
   maxBodyBytes: number;
+  /** Time to receive one request, its head and body, so that a client sending slowly can't hold a connection. */
+  requestTimeLimitMs: number;
   timeLimitMs: number;
   /** Per client, for turns served by the built-in AI (the relay owner pays for those). */
   rateLimit: RateLimit;
   /** Per client, for turns with the learner's own key: higher, but bounded all the same. */
   ownKeyRateLimit: RateLimit;
+  /** Turns the built-in AI serves in an hour, all clients together; null for no such budget. */
+  builtInTurnsPerHour: number | null;
   clientAddress: ClientAddressSettings;
   /**
    * Whether turns with a learner's own key may go to an address set in RELAY_<PROVIDER>_BASE_URL.
@@ -38,13 +42,21 @@ export interface RelayConfig {
   redisUrl: string | null;
 }
 
-export const defaultAllowedOrigins = ["voltwise://app", "http://127.0.0.1:1420", "http://localhost:1420"];
+/** The desktop app's page. */
+const appOrigin = "voltwise://app";
+/** The page's development server (`npm --prefix ui run dev`), allowed only in the development start. */
+export const developmentOrigins = ["http://127.0.0.1:1420", "http://localhost:1420"];
 
 export class ConfigError extends Error {}
 
 type Env = Record<string, string | undefined>;
 
-export function configFromEnv(env: Env): RelayConfig {
+export interface StartOptions {
+  /** The development start (`npm run dev`, `npm run start:stand-in`). */
+  development?: boolean;
+}
+
+export function configFromEnv(env: Env, { development = false }: StartOptions = {}): RelayConfig {
   const baseUrls: Partial<Record<ProviderId, string>> = {};
   for (const id of providerIds) {
     const url = text(env, baseUrlVariable(id));
@@ -53,10 +65,12 @@ export function configFromEnv(env: Env): RelayConfig {
   return {
     host: text(env, "RELAY_HOST") || "127.0.0.1",
     port: wholeNumber(env, "RELAY_PORT", 8787, 0),
-    allowedOrigins: list(env, "RELAY_ALLOWED_ORIGINS") ?? defaultAllowedOrigins,
+    allowedOrigins:
+      list(env, "RELAY_ALLOWED_ORIGINS") ?? (development ? [appOrigin, ...developmentOrigins] : [appOrigin]),
     builtIn: builtInFromEnv(env, baseUrls),
     baseUrls,
     maxBodyBytes: wholeNumber(env, "RELAY_MAX_BODY_BYTES", 1024 * 1024, 1),
+    requestTimeLimitMs: wholeNumber(env, "RELAY_REQUEST_TIME_LIMIT_MS", 60_000, 1),
     timeLimitMs: wholeNumber(env, "RELAY_TIME_LIMIT_MS", 245_000, 1),
     rateLimit: {
       burst: wholeNumber(env, "RELAY_RATE_LIMIT_BURST", 20, 1),
@@ -66,6 +80,7 @@ export function configFromEnv(env: Env): RelayConfig {
       burst: wholeNumber(env, "RELAY_OWN_KEY_RATE_LIMIT_BURST", 60, 1),
       perMinute: wholeNumber(env, "RELAY_OWN_KEY_RATE_LIMIT_PER_MINUTE", 30, 1),
     },
+    builtInTurnsPerHour: wholeNumber(env, "RELAY_BUILT_IN_TURNS_PER_HOUR", null, 1),
     clientAddress: {
       header: text(env, "RELAY_CLIENT_ADDRESS_HEADER")?.toLowerCase() || null,
       trustedProxies: list(env, "RELAY_TRUSTED_PROXIES") ?? [],
@@ -114,7 +129,12 @@ function list(env: Env, name: string): string[] | undefined {
     .filter(Boolean);
 }
 
-function wholeNumber(env: Env, name: string, fallback: number, min: number): number {
+function wholeNumber<Fallback extends number | null>(
+  env: Env,
+  name: string,
+  fallback: Fallback,
+  min: number,
+): number | Fallback {
   const value = text(env, name);
   if (value === undefined) return fallback;
   const number = Number(value);

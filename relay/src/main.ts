@@ -1,14 +1,15 @@
-// Starts the relay from its environment: `npm start` (see README.md for the variables).
-import { ConfigError, configFromEnv } from "./config.ts";
+// Starts the relay from its environment: `npm start`, or `npm run dev` (the `--development`
+// argument) for the development start, which also answers the page's development server (see
+// README.md for the variables).
+import { ConfigError, configFromEnv, developmentOrigins } from "./config.ts";
 import { RedisRateLimiter } from "./redis-rate-limit.ts";
 import { startRelay } from "./server.ts";
 
 try {
-  const config = configFromEnv(process.env);
+  const development = process.argv.slice(2).includes("--development");
+  const config = configFromEnv(process.env, { development });
   const log = (line: string) => console.log(line);
-  if (config.clientAddress.header && config.clientAddress.trustedProxies.length === 0) {
-    log(`RELAY_CLIENT_ADDRESS_HEADER is ignored: no RELAY_TRUSTED_PROXIES name the front proxies`);
-  }
+  if (development) log(`development start: also answering ${developmentOrigins.join(", ")}`);
   // One instance keeps its buckets in memory; many share them through Redis.
   const rateLimiter = config.redisUrl ? new RedisRateLimiter({ url: config.redisUrl, log }) : undefined;
   const relay = await startRelay({ config, log, rateLimiter });

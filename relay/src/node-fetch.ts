@@ -1,10 +1,11 @@
 // A lean `fetch` for the provider packages under Node: one request over node:http(s) with
 // keep-alive connections, its body streamed back as it arrives. The provider packages send a
 // URL, POST, a record of headers and a JSON text, and read the status, the headers and the body
-// stream; the built-in fetch does far more work per call for the same result. Anything else
-// goes to the built-in fetch.
-import http, { type IncomingMessage } from "node:http";
+// stream; the built-in fetch spends a tenth to a third more CPU per turn for the same result (the
+// benchmark measures both). Anything else goes to the built-in fetch.
+import http from "node:http";
 import https from "node:https";
+import { Readable } from "node:stream";
 
 const agents = {
   "http:": new http.Agent({ keepAlive: true }),
@@ -40,31 +41,12 @@ export function nodeFetch(input: string | URL | Request, init: RequestInit = {})
       // Statuses that carry no body must not be given one.
       const empty = status === 204 || status === 304 || init.method === "HEAD";
       if (empty) answer.resume();
-      resolve(
-        new Response(empty ? null : bodyStream(answer, signal), { status, statusText: answer.statusMessage, headers }),
-      );
+      // Node's own converter: pieces pass on as they arrive, back-pressure pauses the answer, a
+      // cancel destroys it (the provider stops), a cut connection errors the stream.
+      const body = empty ? null : (Readable.toWeb(answer) as ReadableStream<Uint8Array>);
+      resolve(new Response(body, { status, statusText: answer.statusMessage, headers }));
     });
     request.end(body ?? undefined);
-  });
-}
-
-function bodyStream(answer: IncomingMessage, signal: AbortSignal | undefined): ReadableStream<Uint8Array> {
-  return new ReadableStream<Uint8Array>({
-    start(controller) {
-      answer.on("data", (chunk: Buffer) => {
-        controller.enqueue(chunk);
-        if ((controller.desiredSize ?? 0) <= 0) answer.pause();
-      });
-      answer.once("end", () => controller.close());
-      // A connection cut before the end, or the caller's abort.
-      answer.once("error", (error) => controller.error(signal?.aborted ? abortError(signal) : error));
-    },
-    pull() {
-      answer.resume();
-    },
-    cancel() {
-      answer.destroy();
-    },
   });
 }
 

@@ -101,7 +101,11 @@ export async function streamTurn(options: TurnOptions): Promise<Response> {
         const message = timedOut ? tooSlow : describeMidStreamFailure(step.fail, failure);
         if (request.form === "plain") {
           // Plain text has no error record: break the stream so the reply can't pass as complete.
-          return controller.error(new Error(message));
+          // The error is a report about the provider, not a fault of the relay: the Node adapter
+          // prints it, as one line without a stack trace.
+          const broken = new Error(message);
+          broken.stack = `Error: ${message}`;
+          return controller.error(broken);
         }
         controller.enqueue(record({ t: "error", v: message }));
         return controller.close();
@@ -114,7 +118,11 @@ export async function streamTurn(options: TurnOptions): Promise<Response> {
       await parts.cancel().catch(() => {});
     },
   });
-  return new Response(body, { headers: { "content-type": contentTypes[request.form] } });
+  // Marked as streamed, as Hono's own streaming helpers do, so that no adapter holds the first
+  // pieces back to work out a length.
+  return new Response(body, {
+    headers: { "content-type": contentTypes[request.form], "transfer-encoding": "chunked" },
+  });
 }
 
 function recordFor(part: LanguageModelV3StreamPart): Step {

@@ -3,11 +3,13 @@ import { describe, test } from "node:test";
 import { configFromEnv } from "../src/config.ts";
 
 describe("settings from the environment", () => {
-  test("defaults: loopback port 8787, the app's origins, no built-in AI", () => {
+  test("defaults: loopback port 8787, the app's origin, no built-in AI", () => {
     const config = configFromEnv({});
     assert.equal(config.host, "127.0.0.1");
     assert.equal(config.port, 8787);
-    assert.deepEqual(config.allowedOrigins, ["voltwise://app", "http://127.0.0.1:1420", "http://localhost:1420"]);
+    assert.deepEqual(config.allowedOrigins, ["voltwise://app"]);
+    assert.equal(config.builtInTurnsPerHour, null);
+    assert.equal(config.requestTimeLimitMs, 60_000);
     assert.equal(config.builtIn, null);
     assert.equal(config.timeLimitMs, 245_000);
     assert.deepEqual(config.baseUrls, {});
@@ -16,11 +18,22 @@ describe("settings from the environment", () => {
     assert.equal(config.redisUrl, null);
   });
 
+  test("the development start also allows the page's development server", () => {
+    const app = "voltwise://app";
+    const page = ["http://127.0.0.1:1420", "http://localhost:1420"];
+    assert.deepEqual(configFromEnv({}, { development: true }).allowedOrigins, [app, ...page]);
+    // Origins set outright are used as they are, in either start.
+    const chosen = { RELAY_ALLOWED_ORIGINS: "voltwise://app, https://tutor.example" };
+    assert.deepEqual(configFromEnv(chosen).allowedOrigins, [app, "https://tutor.example"]);
+    assert.deepEqual(configFromEnv(chosen, { development: true }).allowedOrigins, [app, "https://tutor.example"]);
+  });
+
   test("a front proxy, limits per kind of turn and a shared Redis", () => {
     const config = configFromEnv({
       RELAY_CLIENT_ADDRESS_HEADER: "X-Forwarded-For",
       RELAY_TRUSTED_PROXIES: "127.0.0.1, ::1",
       RELAY_RATE_LIMIT_BURST: "5",
+      RELAY_BUILT_IN_TURNS_PER_HOUR: "500",
       RELAY_OWN_KEY_RATE_LIMIT_PER_MINUTE: "90",
       RELAY_LEARNER_KEYS_TO_BASE_URLS: "true",
       RELAY_REDIS_URL: "redis://127.0.0.1:6390/2",
@@ -28,6 +41,7 @@ describe("settings from the environment", () => {
     assert.deepEqual(config.clientAddress, { header: "x-forwarded-for", trustedProxies: ["127.0.0.1", "::1"] });
     assert.deepEqual(config.rateLimit, { burst: 5, perMinute: 6 });
     assert.deepEqual(config.ownKeyRateLimit, { burst: 60, perMinute: 90 });
+    assert.equal(config.builtInTurnsPerHour, 500);
     assert.equal(config.learnerKeysToBaseUrls, true);
     assert.equal(config.redisUrl, "redis://127.0.0.1:6390/2");
   });

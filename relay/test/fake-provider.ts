@@ -1,6 +1,7 @@
 // A local stand-in for a provider's HTTP API on 127.0.0.1 (random port). Each test scripts the
 // next reply: a status, headers and body pieces written one by one so that the relay sees them
-// as separate network chunks. It records what it received and notices early hang-ups.
+// as separate network chunks. It records what it received and notices early hang-ups, each
+// against the script whose reply was cut short.
 import { createServer, type IncomingHttpHeaders, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 
@@ -26,27 +27,30 @@ export interface ReceivedRequest {
   body: UpstreamBody | undefined;
 }
 
+/** A scripted reply as the fake serves it from now on. */
+export interface Scripted {
+  /** Resolves when a client leaves before a reply of this script was complete. */
+  hungUp: Promise<void>;
+}
+
 export interface FakeProvider {
   url: string;
   received: ReceivedRequest[];
-  /** Resolves when a client disconnects before its reply was complete. */
-  hungUp: Promise<void>;
-  reply(next: FakeReply): void;
+  /** Scripts the reply to every request from now on, until the next call. */
+  reply(next: FakeReply): Scripted;
   close(): Promise<void>;
 }
 
 export async function startFakeProvider(): Promise<FakeProvider> {
   const received: ReceivedRequest[] = [];
-  let next: FakeReply = { status: 500, pieces: ["no reply scripted"] };
-  let noticeHangUp = () => {};
-  const hungUp = new Promise<void>((resolve) => (noticeHangUp = resolve));
+  let next = script({ status: 500, pieces: ["no reply scripted"] });
 
   async function serve(req: IncomingMessage, res: ServerResponse): Promise<void> {
     let text = "";
     for await (const chunk of req) text += chunk;
     const body = text ? (JSON.parse(text) as UpstreamBody) : undefined;
     received.push({ path: req.url ?? "", headers: req.headers, body });
-    const reply = next;
+    const { reply, noticeHangUp } = next;
     let finished = false;
     res.on("close", () => {
       if (!finished) noticeHangUp();
@@ -75,14 +79,23 @@ export async function startFakeProvider(): Promise<FakeProvider> {
   return {
     url: `http://127.0.0.1:${port}`,
     received,
-    hungUp,
-    reply: (reply) => (next = reply),
+    reply: (reply) => {
+      next = script(reply);
+      return { hungUp: next.hungUp };
+    },
     close: () =>
       new Promise<void>((resolve) => {
         server.closeAllConnections();
         server.close(() => resolve());
       }),
   };
+}
+
+/** A reply script with the hang-up of its own requests. */
+function script(reply: FakeReply) {
+  let noticeHangUp = () => {};
+  const hungUp = new Promise<void>((resolve) => (noticeHangUp = resolve));
+  return { reply, hungUp, noticeHangUp };
 }
 
 /** Anthropic Messages stream: `event:` lines naming each data object's type. */

@@ -2,12 +2,13 @@ import assert from "node:assert/strict";
 import { connect } from "node:net";
 import { after, before, describe, test } from "node:test";
 import { createRelay, type Relay } from "../src/app.ts";
-import { addressGroup } from "../src/client-address.ts";
+import { addressGroup, type ClientAddressSettings } from "../src/client-address.ts";
+import type { RelayConfig } from "../src/config.ts";
 import { nodeFetch } from "../src/node-fetch.ts";
 import { TokenBucketLimiter } from "../src/rate-limit.ts";
 import { startRelay, type RunningRelay } from "../src/server.ts";
 import { openaiEvents, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
-import { conversation, learner, postChat, testConfig, tools } from "./setup.ts";
+import { conversation, learner, postChat, testConfig, tools, within } from "./setup.ts";
 
 const hel = openaiEvents([
   {
@@ -18,18 +19,6 @@ const hel = openaiEvents([
     choices: [{ index: 0, delta: { content: "Hel" }, finish_reason: null }],
   },
 ]).slice(0, 1);
-
-// How long a step may take before the test calls it hung: far beyond any machine's load, since a
-// step that works finishes at once and the deadline only names the step that did not.
-const HANG_DEADLINE_MS = 60_000;
-
-function within<T>(ms: number, promise: Promise<T>, what: string): Promise<T> {
-  let timer: NodeJS.Timeout | undefined;
-  const late = new Promise<never>(
-    (_, reject) => (timer = setTimeout(() => reject(new Error(`${what} took over ${ms} ms`)), ms)),
-  );
-  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
-}
 
 describe("over a real connection", () => {
   let fake: FakeProvider;
@@ -44,7 +33,7 @@ describe("over a real connection", () => {
   });
 
   test("a client that hangs up stops the provider's stream", async () => {
-    fake.reply({ pieces: hel, hold: true });
+    const { hungUp } = fake.reply({ pieces: hel, hold: true });
     const client = new AbortController();
     const response = await fetch(`${relay.url}/api/chat`, {
       method: "POST",
@@ -55,7 +44,7 @@ describe("over a real connection", () => {
     const reader = response.body!.getReader();
     assert.equal(new TextDecoder().decode((await reader.read()).value), '{"t":"text","v":"Hel"}\n');
     client.abort();
-    await within(HANG_DEADLINE_MS, fake.hungUp, "aborting the upstream request");
+    await within(hungUp, "aborting the upstream request");
   });
 
   test("a plain reply cut short by the provider reaches the client as a broken connection", async () => {
@@ -116,17 +105,15 @@ for (const [fetchName, fetch] of [
     });
 
     test("during the answer, it ends the stream with an error record and stops the provider", async () => {
-      const holding = await startFakeProvider();
-      holding.reply({ pieces: hel, hold: true });
+      const { hungUp } = fake.reply({ pieces: hel, hold: true });
       // The first piece must arrive before the limit, also on a busy machine; the limit then ends the wait.
-      const app = createRelay({ config: testConfig(holding.url, { timeLimitMs: 3000 }), fetch });
+      const app = createRelay({ config: testConfig(fake.url, { timeLimitMs: 3000 }), fetch });
       const response = await postChat(app, { ...conversation, tools, ...learner("openai") });
       assert.equal(
         await response.text(),
         '{"t":"text","v":"Hel"}\n{"t":"error","v":"the AI took too long to answer"}\n',
       );
-      await within(HANG_DEADLINE_MS, holding.hungUp, "aborting the upstream request");
-      await holding.close();
+      await within(hungUp, "aborting the upstream request");
     });
   });
 }
@@ -165,13 +152,14 @@ describe("the rate limit", () => {
     after(() => fake.close());
 
     const proxy = "10.0.0.5";
-    const relay = () =>
+    const relay = (overrides: Partial<RelayConfig> = {}) =>
       createRelay({
         config: testConfig(fake.url, {
           builtIn: { provider: "openai", model: "gpt-test", apiKey: "relay-key", allowedModels: ["gpt-test"] },
           rateLimit: { burst: 1, perMinute: 1 },
           ownKeyRateLimit: { burst: 2, perMinute: 1 },
           clientAddress: { header: "x-forwarded-for", trustedProxies: [proxy] },
+          ...overrides,
         }),
       });
     const builtIn = { ...conversation, tools };
@@ -222,6 +210,29 @@ describe("the rate limit", () => {
       assert.equal(await turn(app, builtIn, "192.0.2.9", "203.0.113.2"), 429);
     });
 
+    test("a forwarded address counts without the port the proxy adds to it", async () => {
+      const app = relay();
+      assert.equal(await turn(app, builtIn, proxy, "192.0.2.1:50001"), 200);
+      assert.equal(await turn(app, builtIn, proxy, "192.0.2.1:50002"), 429);
+      assert.equal(await turn(app, builtIn, proxy, "192.0.2.1"), 429);
+      assert.equal(await turn(app, builtIn, proxy, "[2001:db8:1:2::a]:50001"), 200);
+      assert.equal(await turn(app, builtIn, proxy, "[2001:db8:1:2::b]:50002"), 429);
+    });
+
+    test("the built-in AI's turns of all clients share an hourly budget; own keys don't count", async () => {
+      const app = relay({ rateLimit: { burst: 10, perMinute: 10 }, builtInTurnsPerHour: 2 });
+      assert.equal(await turn(app, builtIn, "192.0.2.1"), 200);
+      assert.equal(await turn(app, builtIn, "192.0.2.2"), 200);
+      const spent = await postChat(app, builtIn, {}, { peerAddress: "192.0.2.3" });
+      assert.equal(spent.status, 429);
+      assert.equal(spent.headers.get("retry-after"), "1800");
+      assert.deepEqual(await spent.json(), {
+        error:
+          "the built-in AI has answered all the questions it can this hour — try again later, or add your own API key in settings",
+      });
+      assert.equal(await turn(app, ownKey, "192.0.2.3"), 200);
+    });
+
     test("IPv6 clients are limited per /64 network", async () => {
       const app = relay();
       assert.equal(await turn(app, builtIn, "2001:db8:1:2::a"), 200);
@@ -229,6 +240,44 @@ describe("the rate limit", () => {
       assert.equal(await turn(app, builtIn, proxy, "2001:db8:1:2::b"), 429);
       assert.equal(await turn(app, builtIn, "2001:db8:1:3::a"), 200);
     });
+  });
+
+  test("start-up warnings name the setting when callers would share a bucket", () => {
+    const cases: [string, ClientAddressSettings, boolean, RegExp | null][] = [
+      [
+        "a platform that passes no peer address, without a header",
+        { header: null, trustedProxies: [] },
+        false,
+        /^rate limit: every caller shares one bucket, since .+; set RELAY_CLIENT_ADDRESS_HEADER/,
+      ],
+      ["a platform that passes its header", { header: "cf-connecting-ip", trustedProxies: [] }, false, null],
+      ["peer addresses alone", { header: null, trustedProxies: [] }, true, null],
+      [
+        "trusted proxies without a header",
+        { header: null, trustedProxies: ["127.0.0.1"] },
+        true,
+        /^rate limit: the callers behind 127\.0\.0\.1 share one bucket; set RELAY_CLIENT_ADDRESS_HEADER/,
+      ],
+      [
+        "a header without trusted proxies",
+        { header: "x-forwarded-for", trustedProxies: [] },
+        true,
+        /^rate limit: RELAY_CLIENT_ADDRESS_HEADER is ignored: set RELAY_TRUSTED_PROXIES/,
+      ],
+      ["a header from trusted proxies", { header: "x-forwarded-for", trustedProxies: ["127.0.0.1"] }, true, null],
+    ];
+    for (const [name, clientAddress, peerAddresses, warning] of cases) {
+      const lines: string[] = [];
+      createRelay({
+        config: testConfig("http://127.0.0.1:9", { clientAddress }),
+        peerAddresses,
+        log: (line) => lines.push(line),
+      });
+      if (warning) {
+        assert.equal(lines.length, 1, name);
+        assert.match(lines[0]!, warning, name);
+      } else assert.deepEqual(lines, [], name);
+    }
   });
 
   test("addresses group by IPv4 address and IPv6 /64 network", () => {
@@ -242,6 +291,11 @@ describe("the rate limit", () => {
       ["2001:db8::", "2001:db8:0:0::/64"],
       ["::1", "0:0:0:0::/64"],
       ["64:ff9b::192.0.2.1", "64:ff9b:0:0::/64"],
+      ["192.0.2.1:50001", "192.0.2.1"],
+      ["[2001:db8:1:2::a]:443", "2001:db8:1:2::/64"],
+      // A bare IPv6 address ends in a group, never a port.
+      ["2001:db8:1:2::80", "2001:db8:1:2::/64"],
+      ["1:2:3:4:5:6:7:8", "1:2:3:4::/64"],
       ["not an address", "not an address"],
       ["1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7:8:9"],
     ];

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { createRelay } from "../src/app.ts";
+import type { RelayConfig } from "../src/config.ts";
 import { RedisRateLimiter } from "../src/redis-rate-limit.ts";
 import { openaiEvents, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
 import { startRedis, type TestRedis } from "./redis-server.ts";
@@ -30,7 +31,7 @@ describe("the rate limit shared through Redis", () => {
   });
 
   /** One relay instance with its own connection to the shared Redis; its log lines land in `log`. */
-  async function instance(log: string[] = []) {
+  async function instance(log: string[] = [], overrides: Partial<RelayConfig> = {}) {
     // A busy machine may answer slowly; only a Redis that is gone should count as gone.
     const limiter = new RedisRateLimiter({ url: redis.url, log: (line) => log.push(line), commandTimeoutMs: 30_000 });
     limiters.push(limiter);
@@ -38,6 +39,7 @@ describe("the rate limit shared through Redis", () => {
     const config = testConfig(fake.url, {
       builtIn: { provider: "openai", model: "gpt-test", apiKey: "relay-key", allowedModels: ["gpt-test"] },
       rateLimit: { burst: 3, perMinute: 1 },
+      ...overrides,
     });
     const app = createRelay({ config, rateLimiter: limiter });
     return async (peerAddress: string) => {
@@ -55,6 +57,15 @@ describe("the rate limit shared through Redis", () => {
       [200, 200, 200, 429, 429],
     );
     assert.equal(await b("192.0.2.11"), 200, "another client has a bucket of its own");
+  });
+
+  test("the built-in AI's hourly budget is spent by all instances together", async () => {
+    const budget = { builtInTurnsPerHour: 3 };
+    const [a, b] = [await instance([], budget), await instance([], budget)];
+    assert.deepEqual(
+      [await a("192.0.2.30"), await b("192.0.2.31"), await a("192.0.2.32"), await b("192.0.2.33")],
+      [200, 200, 200, 429],
+    );
   });
 
   test("an instance that loses Redis keeps serving with its own limit and says so once", async () => {

@@ -1,5 +1,6 @@
 // Shared test pieces: a relay configuration pointed at a fake provider, a small tool list in the
-// app's style, and a helper that posts a turn straight into the Web-standard handler.
+// app's style, a helper that posts a turn straight into the Web-standard handler, and a deadline
+// for a step that could hang.
 import type { Relay, RelayBindings } from "../src/app.ts";
 import type { RelayConfig } from "../src/config.ts";
 import type { ProviderId } from "../src/providers.ts";
@@ -58,9 +59,11 @@ export function testConfig(url: string, overrides: Partial<RelayConfig> = {}): R
     builtIn: { provider: "anthropic", model: "claude-test", apiKey: "relay-key", allowedModels: ["claude-test"] },
     baseUrls: fakeBaseUrls(url),
     maxBodyBytes: 64 * 1024,
+    requestTimeLimitMs: 60_000,
     timeLimitMs: 10_000,
     rateLimit: { burst: 100, perMinute: 60 },
     ownKeyRateLimit: { burst: 100, perMinute: 60 },
+    builtInTurnsPerHour: null,
     clientAddress: { header: null, trustedProxies: [] },
     // The fakes stand in for every provider at a configured address.
     learnerKeysToBaseUrls: true,
@@ -87,3 +90,16 @@ export function postChat(
 }
 
 export const learner = (provider: string, model = "test-model") => ({ provider, model, apiKey: "learner-key" });
+
+/**
+ * The promise, or a failure naming `what` after a minute: far beyond any machine's load, since a
+ * step that works finishes at once and the deadline only names the step that did not.
+ */
+export function within<T>(promise: Promise<T>, what: string): Promise<T> {
+  const ms = 60_000;
+  let timer: NodeJS.Timeout | undefined;
+  const late = new Promise<never>(
+    (_, reject) => (timer = setTimeout(() => reject(new Error(`${what} took over ${ms} ms`)), ms)),
+  );
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
