@@ -207,3 +207,14 @@ void SvgWriter::netWires(std::span<const Point> points, double trunkX, std::stri
 }
 
 }  // namespace voltwise::picture
+
+namespace voltwise {
+
+std::string escapeSvgText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  picture::appendEscaped(out, text);
+  return out;
+}
+
+}  // namespace voltwise

@@ -1,7 +1,7 @@
 // What the schematic and the breadboard picture share: the model read once into an index (parts by
 // id, every endpoint resolved, the board pins in use), the colour rule of a wire, and a writer of
 // SVG elements. Used by the two renderers and the lesson illustrations (which share the writer);
-// it knows nothing of layout.
+// it knows nothing of layout (what they draw alike is in board_artwork.h).
 #pragma once
 
 #include <array>
@@ -115,3 +115,10 @@ void appendNumber(std::string& out, double value);
 void appendEscaped(std::string& out, std::string_view text);
 
 }  // namespace voltwise::picture
+
+namespace voltwise {
+
+// "&", "<" and ">" as entities, for text from the model or the board inside a text element.
+std::string escapeSvgText(std::string_view text);
+
+}  // namespace voltwise
