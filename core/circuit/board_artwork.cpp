@@ -15,11 +15,85 @@ constexpr std::string_view kBuiltInLedEdge = "#f59e0b";
 constexpr std::string_view kBreadboard = "#efe9dc";
 constexpr std::string_view kBreadboardEdge = "#cfc6b2";
 constexpr std::string_view kBreadboardHole = "#d8cbb0";
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kWiresByRole = {
+    {{"gnd", palette::kGroundWire},
+     {"vcc", palette::kSupply},
+     {"pwm", palette::kPwmWire},
+     {"sense", palette::kSense}}};
 constexpr std::string_view kYellowLed = "#fde68a";  // also the built-in LED
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kLedFills = {
     {{"green", "#86efac"}, {"blue", "#93c5fd"}, {"yellow", kYellowLed}, {"white", "#f1f5f9"}}};
 
+// A box with rounded corners and an edge 2 wide.
+void edgedBox(SvgWriter& svg, const Box& box, double cornerRadius, std::string_view fill,
+              std::string_view edge) {
+  svg.shape("rect", {{"x", box.x},
+                     {"y", box.y},
+                     {"width", box.width},
+                     {"height", box.height},
+                     {"rx", cornerRadius},
+                     {"fill", fill},
+                     {"stroke", edge},
+                     {"stroke-width", 2}});
+}
+
+void drawBoardStrip(SvgWriter& svg, const BoardStrip& strip, const BoardProfile& board) {
+  drawBoardBody(svg, strip.body, strip.cornerRadius);
+  if (strip.usbSocket) drawUsbSocket(svg, {strip.body.x + 8, strip.body.y + 16, 24, 16}, 2);
+  drawBoardTitle(svg, board, strip.title, 11);
+  for (const PinMark& pin : strip.pins) {
+    svg.text({{"x", pin.x},
+              {"y", strip.labelY},
+              {"text-anchor", "middle"},
+              {"fill", pin.color},
+              {"font-size", strip.labelSize},
+              {"font-weight", "bold"}},
+             pin.label);
+    drawPinDot(svg, {pin.x, strip.dotY});
+  }
+}
+
+void defineHoles(SvgWriter& svg, const Breadboard& breadboard) {
+  svg.open("defs");
+  svg.open("pattern", {{"id", breadboard.patternId},
+                       {"width", breadboard.holePitch},
+                       {"height", breadboard.holePitch},
+                       {"patternUnits", "userSpaceOnUse"}});
+  svg.shape("circle",
+            {{"cx", 5}, {"cy", 5}, {"r", breadboard.holeRadius}, {"fill", kBreadboardHole}});
+  svg.close("pattern");
+  svg.close("defs");
+}
+
+void drawBreadboard(SvgWriter& svg, const Breadboard& breadboard) {
+  edgedBox(svg, breadboard.body, 8, kBreadboard, kBreadboardEdge);
+  const std::string holes = "url(#" + std::string(breadboard.patternId) + ")";
+  svg.shape("rect", {{"x", breadboard.field.x},
+                     {"y", breadboard.field.y},
+                     {"width", breadboard.field.width},
+                     {"height", breadboard.field.height},
+                     {"fill", holes}});
+}
+
 }  // namespace
+
+std::string_view wireColor(const Json& net, std::string_view other) {
+  if (const std::string* role = textMember(net, "role")) {
+    for (const auto& [name, color] : kWiresByRole)
+      if (*role == name) return color;
+  }
+  bool reachesVcc = false;
+  const Json* endpoints = member(net, "endpoints");
+  if (endpoints != nullptr && endpoints->is_array()) {
+    for (const Json& endpoint : *endpoints) {
+      const std::string* pin = textMember(endpoint, "pin");
+      if (pin == nullptr) continue;
+      if (*pin == "GND") return palette::kToGroundWire;
+      if (*pin == "VCC") reachesVcc = true;
+    }
+  }
+  return reachesVcc ? palette::kSupply : other;
+}
 
 void openPicture(SvgWriter& svg, int width, int height) {
   svg.open("svg", {{"viewBox", "0 0 " + std::to_string(width) + " " + std::to_string(height)},
@@ -29,14 +103,7 @@ void openPicture(SvgWriter& svg, int width, int height) {
 }
 
 void drawBoardBody(SvgWriter& svg, const Box& body, double cornerRadius) {
-  svg.shape("rect", {{"x", body.x},
-                     {"y", body.y},
-                     {"width", body.width},
-                     {"height", body.height},
-                     {"rx", cornerRadius},
-                     {"fill", palette::kBoard},
-                     {"stroke", palette::kBoardEdge},
-                     {"stroke-width", 2}});
+  edgedBox(svg, body, cornerRadius, palette::kBoard, palette::kBoardEdge);
 }
 
 void drawUsbSocket(SvgWriter& svg, const Box& socket, double cornerRadius) {
@@ -87,55 +154,6 @@ void drawNoWiringNote(SvgWriter& svg, Point at) {
             {"font-size", 11}},
            "It's on the board — no wiring needed ✨");
 }
-
-namespace {
-
-void drawBoardStrip(SvgWriter& svg, const BoardStrip& strip, const BoardProfile& board) {
-  drawBoardBody(svg, strip.body, strip.cornerRadius);
-  if (strip.usbSocket) drawUsbSocket(svg, {strip.body.x + 8, strip.body.y + 16, 24, 16}, 2);
-  drawBoardTitle(svg, board, strip.title, 11);
-  for (const PinMark& pin : strip.pins) {
-    svg.text({{"x", pin.x},
-              {"y", strip.labelY},
-              {"text-anchor", "middle"},
-              {"fill", pin.color},
-              {"font-size", strip.labelSize},
-              {"font-weight", "bold"}},
-             pin.label);
-    drawPinDot(svg, {pin.x, strip.dotY});
-  }
-}
-
-void defineHoles(SvgWriter& svg, const Breadboard& breadboard) {
-  svg.open("defs");
-  svg.open("pattern", {{"id", breadboard.patternId},
-                       {"width", breadboard.holePitch},
-                       {"height", breadboard.holePitch},
-                       {"patternUnits", "userSpaceOnUse"}});
-  svg.shape("circle",
-            {{"cx", 5}, {"cy", 5}, {"r", breadboard.holeRadius}, {"fill", kBreadboardHole}});
-  svg.close("pattern");
-  svg.close("defs");
-}
-
-void drawBreadboard(SvgWriter& svg, const Breadboard& breadboard) {
-  svg.shape("rect", {{"x", breadboard.body.x},
-                     {"y", breadboard.body.y},
-                     {"width", breadboard.body.width},
-                     {"height", breadboard.body.height},
-                     {"rx", 8},
-                     {"fill", kBreadboard},
-                     {"stroke", kBreadboardEdge},
-                     {"stroke-width", 2}});
-  const std::string holes = "url(#" + std::string(breadboard.patternId) + ")";
-  svg.shape("rect", {{"x", breadboard.field.x},
-                     {"y", breadboard.field.y},
-                     {"width", breadboard.field.width},
-                     {"height", breadboard.field.height},
-                     {"fill", holes}});
-}
-
-}  // namespace
 
 void openStripOverBreadboard(SvgWriter& svg, const StripOverBreadboard& frame,
                              const BoardProfile& board) {

@@ -1,8 +1,8 @@
 // What the circuit pictures and the lesson illustrations draw alike: the colours, named by what
-// they show, and the pieces (the picture's svg element, the board, its strip of pins above a
-// breadboard, the built-in LED, a rail, a resistor's body). Each piece writes its elements and
-// attributes in one fixed order; the pictures say where it stands. Also the bare board, the picture
-// of a circuit without parts in both views.
+// they show (and the wire colour of a net), and the pieces (the svg element, the board, its strip
+// of pins above a breadboard, the built-in LED, a rail, a resistor's body). Each piece writes its
+// elements and attributes in one fixed order; the pictures say where it stands. Also the bare
+// board, the picture of a circuit without parts in both views.
 #pragma once
 
 #include <string>
@@ -55,6 +55,10 @@ inline constexpr std::string_view kBrownBand = "#92400e";
 inline constexpr std::string_view kRedBand = "#dc2626";
 inline constexpr std::string_view kOrangeBand = "#f97316";
 }  // namespace palette
+
+// The colour of a net's wire: by its role, then by the supply pin it reaches (ground first), else
+// `other`; the views differ only in that one.
+std::string_view wireColor(const Json& net, std::string_view other);
 
 struct Box {
   double x = 0;

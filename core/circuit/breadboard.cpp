@@ -41,16 +41,6 @@ constexpr std::array<KindLabel, 6> kBoxLabels = {{{"pushbutton", "button"},
                                                   {"npn", "NPN"},
                                                   {"buzzer", "buzz"}}};
 
-constexpr picture::NetColorRule kNetColors = {
-    .byRole = {{{"gnd", palette::kGroundWire},
-                {"pwm", palette::kPwmWire},
-                {"sense", palette::kSense},
-                {"vcc", palette::kSupply}}},
-    .reachesGnd = palette::kToGroundWire,
-    .reachesVcc = palette::kSupply,
-    .other = palette::kSignalWire,
-};
-
 // Signal pins spread evenly along the strip: one at 70, two at 70 and 390.
 double pinX(int k, int count) {
   return 70 + k * 320.0 / std::max(1, count - 1);
@@ -175,7 +165,7 @@ void writeBox(SvgWriter& svg, const Json& part, const std::string& kind, double 
 }  // namespace
 
 std::string_view breadboardNetColor(const Json& net) {
-  return picture::netColor(net, kNetColors);
+  return picture::wireColor(net, palette::kSignalWire);
 }
 
 std::optional<std::string> renderBreadboard(const CircuitModel& model, const BoardProfile& board) {

@@ -43,17 +43,6 @@ constexpr std::array<KindLabel, 8> kPartLabels = {{{"led", "LED"},
                                                    {"npn", "NPN"},
                                                    {"buzzer", "buzzer"}}};
 
-// Every other wire is drawn as PWM's.
-constexpr picture::NetColorRule kNetColors = {
-    .byRole = {{{"gnd", palette::kGroundWire},
-                {"vcc", palette::kSupply},
-                {"pwm", palette::kPwmWire},
-                {"sense", palette::kSense}}},
-    .reachesGnd = palette::kToGroundWire,
-    .reachesVcc = palette::kSupply,
-    .other = palette::kPwmWire,
-};
-
 // The kind's label, then the value; the kind itself when both are empty. Nothing for a part that
 // has neither a kind nor a value to show.
 std::optional<std::string> partLabel(const Json& part) {
@@ -169,7 +158,7 @@ std::vector<Point> partCentres(const Placement& placement) {
 }  // namespace
 
 std::string_view schematicNetColor(const Json& net) {
-  return picture::netColor(net, kNetColors);
+  return picture::wireColor(net, palette::kPwmWire);  // every other wire is drawn as PWM's
 }
 
 std::optional<std::string> renderSchematic(const CircuitModel& model, const BoardProfile& board) {
