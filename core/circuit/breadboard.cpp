@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "circuit/board_artwork.h"
 #include "circuit/circuit_picture.h"
-#include "circuit/schematic.h"
 
 namespace voltwise {
 
@@ -16,6 +17,7 @@ using picture::Circuit;
 using picture::Endpoint;
 using picture::Point;
 using picture::SvgWriter;
+namespace palette = picture::palette;
 
 // Fixed measures, in user units of the view box (460 by 278).
 constexpr double kPinY = 64;  // the board's pin dots, on the strip's lower edge
@@ -38,13 +40,6 @@ constexpr std::array<KindLabel, 6> kBoxLabels = {{{"pushbutton", "button"},
                                                   {"capacitor", "cap"},
                                                   {"npn", "NPN"},
                                                   {"buzzer", "buzz"}}};
-
-constexpr picture::NetColorRule kNetColors = {
-    .byRole = {{{"gnd", "#1f2937"}, {"pwm", "#8b5cf6"}, {"sense", "#22d3ee"}, {"vcc", "#f87171"}}},
-    .reachesGnd = "#22c55e",
-    .reachesVcc = "#f87171",
-    .other = "#f97316",
-};
 
 // Signal pins spread evenly along the strip: one at 70, two at 70 and 390.
 double pinX(int k, int count) {
@@ -75,70 +70,47 @@ Point terminalPoint(double partX, std::span<const std::string_view> terminals, c
 
 void writeFrame(SvgWriter& svg, const Circuit& circuit, const BoardProfile& board,
                 const std::array<double, 7>& pinXs) {
-  svg.open("svg", {{"viewBox", "0 0 460 278"},
-                   {"font-family", "monospace"},
-                   {"width", "100%"},
-                   {"style", "max-width:460px"}});
-  svg.open("defs");
-  svg.open("pattern",
-           {{"id", "bbm"}, {"width", "16"}, {"height", "16"}, {"patternUnits", "userSpaceOnUse"}});
-  svg.shape("circle", {{"cx", "5"}, {"cy", "5"}, {"r", "2"}, {"fill", "#d8cbb0"}});
-  svg.close("pattern");
-  svg.close("defs");
-  svg.shape("rect", {{"x", "34"},
-                     {"y", "14"},
-                     {"width", "392"},
-                     {"height", "50"},
-                     {"rx", "9"},
-                     {"fill", "#0e3a52"},
-                     {"stroke", "#38bdf8"},
-                     {"stroke-width", "2"}});
-  svg.text({{"x", "230"},
-            {"y", "30"},
-            {"text-anchor", "middle"},
-            {"fill", "#7dd3fc"},
-            {"font-size", "11"},
-            {"font-weight", "bold"}},
-           boardTitle(board));
+  std::vector<picture::PinMark> pins;
   for (int pin : circuit.signalPins) {
-    double x = pinXs[static_cast<size_t>(pin)];
-    svg.text({{"x", x},
-              {"y", "48"},
-              {"text-anchor", "middle"},
-              {"fill", "#67e8f9"},
-              {"font-size", "9"},
-              {"font-weight", "bold"}},
-             *pinLabel(kBoardPinNames[static_cast<size_t>(pin)], board));
-    svg.shape("circle", {{"cx", x}, {"cy", kPinY}, {"r", "4"}, {"fill", "#fcd34d"}});
+    pins.push_back({*pinLabel(kBoardPinNames[static_cast<size_t>(pin)], board), palette::kPinLabel,
+                    pinXs[static_cast<size_t>(pin)]});
   }
-  svg.shape("rect", {{"x", "34"},
-                     {"y", "86"},
-                     {"width", "392"},
-                     {"height", "174"},
-                     {"rx", "8"},
-                     {"fill", "#efe9dc"},
-                     {"stroke", "#cfc6b2"},
-                     {"stroke-width", "2"}});
-  svg.shape("rect",
-            {{"x", "46"}, {"y", "96"}, {"width", "368"}, {"height", "152"}, {"fill", "url(#bbm)"}});
+  picture::openStripOverBreadboard(svg,
+                                   {.width = 460,
+                                    .height = 278,
+                                    .strip = {.body = {34, 14, 392, 50},
+                                              .cornerRadius = 9,
+                                              .title = {230, 30},
+                                              .pins = std::move(pins),
+                                              .labelY = 48,
+                                              .labelSize = 9,
+                                              .dotY = kPinY},
+                                    .breadboard = {.patternId = "bbm",
+                                                   .holePitch = 16,
+                                                   .holeRadius = 2,
+                                                   .body = {34, 86, 392, 174},
+                                                   .field = {46, 96, 368, 152}}},
+                                   board);
   if (circuit.gndInUse) {
-    svg.shape("line", {{"x1", "56"},
-                       {"y1", kGroundRailY},
-                       {"x2", "404"},
-                       {"y2", kGroundRailY},
-                       {"stroke", "#3b82f6"},
-                       {"stroke-width", "3"}});
-    svg.text({{"x", "410"}, {"y", "246"}, {"fill", "#60a5fa"}, {"font-size", "10"}}, "−");
+    picture::drawRail(svg, {56, kGroundRailY}, {404, kGroundRailY}, palette::kGroundRail);
+    svg.text({{"x", "410"}, {"y", "246"}, {"fill", palette::kGroundRailMark}, {"font-size", "10"}},
+             "−");
   }
   if (circuit.vccInUse) {
-    svg.shape("line", {{"x1", "56"},
-                       {"y1", kSupplyRailY},
-                       {"x2", "404"},
-                       {"y2", kSupplyRailY},
-                       {"stroke", "#f87171"},
-                       {"stroke-width", "3"}});
-    svg.text({{"x", "410"}, {"y", "104"}, {"fill", "#fca5a5"}, {"font-size", "10"}}, "+");
+    picture::drawRail(svg, {56, kSupplyRailY}, {404, kSupplyRailY}, palette::kSupply);
+    svg.text({{"x", "410"}, {"y", "104"}, {"fill", palette::kSupplyRailMark}, {"font-size", "10"}},
+             "+");
   }
+}
+
+// The part's id, below the lower row.
+void writeId(SvgWriter& svg, const Json& part, double x) {
+  svg.text({{"x", x},
+            {"y", "232"},
+            {"text-anchor", "middle"},
+            {"fill", palette::kPartText},
+            {"font-size", "8"}},
+           *picture::textMember(part, "id"));
 }
 
 void writeLed(SvgWriter& svg, const Json& part, double x) {
@@ -147,41 +119,24 @@ void writeLed(SvgWriter& svg, const Json& part, double x) {
                        {"cy", kBodyY},
                        {"r", "11"},
                        {"fill", ledFillColor(member(part, "color"))},
-                       {"stroke", "#ef4444"},
+                       {"stroke", palette::kLedEdge},
                        {"stroke-width", "2"}});
   svg.text({{"x", x - 13},
             {"y", "134"},
-            {"fill", "#ef4444"},
+            {"fill", palette::kLedEdge},
             {"font-size", "10"},
             {"font-weight", "bold"}},
            "+");
-  svg.text(
-      {{"x", x}, {"y", "232"}, {"text-anchor", "middle"}, {"fill", "#7a6c4f"}, {"font-size", "8"}},
-      *picture::textMember(part, "id"));
+  writeId(svg, part, x);
   svg.close("g");
 }
 
 // Always red, red, brown: the bands do not follow the value.
 void writeResistor(SvgWriter& svg, const Json& part, double x) {
   svg.open("g");
-  svg.shape("rect", {{"x", x - 7},
-                     {"y", "158"},
-                     {"width", "14"},
-                     {"height", "32"},
-                     {"rx", "3"},
-                     {"fill", "#e6cfa6"},
-                     {"stroke", "#b89b6a"}});
-  constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kBands = {
-      {{"165", "#dc2626"}, {"171", "#dc2626"}, {"177", "#92400e"}}};
-  for (const auto& [y, color] : kBands) {
-    svg.shape("line", {{"x1", x - 7},
-                       {"y1", y},
-                       {"x2", x + 7},
-                       {"y2", y},
-                       {"stroke", color},
-                       {"stroke-width", "2"}});
-  }
-  svg.text({{"x", x + 12}, {"y", "174"}, {"fill", "#7a6c4f"}, {"font-size", "8"}},
+  picture::drawResistorBody(svg, x, 158, 32, 7,
+                            {palette::kRedBand, palette::kRedBand, palette::kBrownBand});
+  svg.text({{"x", x + 12}, {"y", "174"}, {"fill", palette::kPartText}, {"font-size", "8"}},
            picture::partValue(part));
   svg.close("g");
 }
@@ -203,16 +158,14 @@ void writeBox(SvgWriter& svg, const Json& part, const std::string& kind, double 
             {"font-size", "9"},
             {"font-weight", "bold"}},
            boxLabel(kind, part));
-  svg.text(
-      {{"x", x}, {"y", "232"}, {"text-anchor", "middle"}, {"fill", "#7a6c4f"}, {"font-size", "8"}},
-      *picture::textMember(part, "id"));
+  writeId(svg, part, x);
   svg.close("g");
 }
 
 }  // namespace
 
 std::string_view breadboardNetColor(const Json& net) {
-  return picture::netColor(net, kNetColors);
+  return picture::wireColor(net, palette::kSignalWire);
 }
 
 std::optional<std::string> renderBreadboard(const CircuitModel& model, const BoardProfile& board) {

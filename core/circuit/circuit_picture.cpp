@@ -1,6 +1,7 @@
 #include "circuit/circuit_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -89,24 +90,6 @@ std::string partValue(const Json& part) {
   if (value->is_string()) return value->get_ref<const std::string&>();
   if (value->is_number()) return jsText(value);
   return {};
-}
-
-std::string_view netColor(const Json& net, const NetColorRule& rule) {
-  if (const std::string* role = textMember(net, "role")) {
-    for (const auto& [name, color] : rule.byRole)
-      if (*role == name) return color;
-  }
-  bool reachesVcc = false;
-  const Json* endpoints = member(net, "endpoints");
-  if (endpoints != nullptr && endpoints->is_array()) {
-    for (const Json& endpoint : *endpoints) {
-      const std::string* pin = textMember(endpoint, "pin");
-      if (pin == nullptr) continue;
-      if (*pin == "GND") return rule.reachesGnd;
-      if (*pin == "VCC") reachesVcc = true;
-    }
-  }
-  return reachesVcc ? rule.reachesVcc : rule.other;
 }
 
 double roundHalfUp(double value) {
@@ -207,3 +190,14 @@ void SvgWriter::netWires(std::span<const Point> points, double trunkX, std::stri
 }
 
 }  // namespace voltwise::picture
+
+namespace voltwise {
+
+std::string escapeSvgText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  picture::appendEscaped(out, text);
+  return out;
+}
+
+}  // namespace voltwise

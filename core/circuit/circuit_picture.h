@@ -1,10 +1,9 @@
 // What the schematic and the breadboard picture share: the model read once into an index (parts by
-// id, every endpoint resolved, the board pins in use), the colour rule of a wire, and a writer of
-// SVG elements. Used by the two renderers and the lesson illustrations (which share the writer);
-// it knows nothing of layout.
+// id, every endpoint resolved, the board pins in use) and a writer of SVG elements. Used by the two
+// renderers and the lesson illustrations (which share the writer); it knows nothing of layout or
+// colour (what the pictures draw alike is in board_artwork.h).
 #pragma once
 
-#include <array>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -57,15 +56,6 @@ std::string partValue(const Json& part);
 // The text of `record`'s member `key`, or nullptr when it is missing or not a text.
 const std::string* textMember(const Json& record, const char* key);
 
-// A wire colour rule: by role first, then by the supply pin the net reaches, else `other`.
-struct NetColorRule {
-  std::array<std::pair<std::string_view, std::string_view>, 4> byRole;
-  std::string_view reachesGnd;
-  std::string_view reachesVcc;
-  std::string_view other;
-};
-std::string_view netColor(const Json& net, const NetColorRule& rule);
-
 // Halves upward, as the page's Math.round does.
 double roundHalfUp(double value);
 
@@ -115,3 +105,10 @@ void appendNumber(std::string& out, double value);
 void appendEscaped(std::string& out, std::string_view text);
 
 }  // namespace voltwise::picture
+
+namespace voltwise {
+
+// "&", "<" and ">" as entities, for text from the model or the board inside a text element.
+std::string escapeSvgText(std::string_view text);
+
+}  // namespace voltwise

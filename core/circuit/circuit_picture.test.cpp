@@ -1,4 +1,5 @@
-// Both circuit pictures: the golden files, which models draw and which do not, and the number text.
+// Both circuit pictures: the golden files, which models draw and which do not, and the number and
+// text escaping.
 #include "circuit/circuit_picture.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,12 @@ TEST(AppendNumber, WritesWhatJsNumberWrites) {
     picture::appendNumber(out, value);
     ASSERT_EQ(out, jsNumber(value)) << value;
   }
+}
+
+TEST(EscapeSvgText, EntitiesForMarkupOnly) {
+  EXPECT_EQ(escapeSvgText("a<b"), "a&lt;b");
+  EXPECT_EQ(escapeSvgText("R&D <x> \"q\" 'q'"), "R&amp;D &lt;x&gt; \"q\" 'q'");
+  EXPECT_EQ(escapeSvgText("&lt;"), "&amp;lt;");
 }
 
 }  // namespace

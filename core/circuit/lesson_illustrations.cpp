@@ -7,131 +7,75 @@
 #include <string_view>
 #include <vector>
 
+#include "circuit/board_artwork.h"
 #include "circuit/circuit_picture.h"
 
 namespace voltwise {
 namespace {
 
+using picture::PinMark;
+using picture::Point;
 using picture::SvgWriter;
+namespace palette = picture::palette;
 
-void openSvg(SvgWriter& svg, int width, int height) {
-  svg.open("svg", {{"viewBox", "0 0 " + std::to_string(width) + " " + std::to_string(height)},
-                   {"font-family", "monospace"},
-                   {"width", "100%"},
-                   {"style", "max-width:" + std::to_string(width) + "px"}});
-}
-
-// Pin label colours by what the pin is.
-constexpr const char* kGroundLabel = "#e2e8f0";
-constexpr const char* kDigitalLabel = "#67e8f9";
-constexpr const char* kAnalogLabel = "#22d3ee";
-constexpr const char* kSupplyLabel = "#fbbf24";
-
-constexpr const char* kGroundWire = "#1f2937";
-constexpr const char* kGreen = "#22c55e";  // wires from a part down to the rail
-constexpr const char* kPwmWire = "#8b5cf6";
-
-constexpr const char* kPartText = "#7a6c4f";
-
-struct PinMark {
-  std::string label;
-  const char* color;
-  int x;
-};
+// Pin label colours by what the pin is; a digital pin's is the board's usual one.
+constexpr std::string_view kGroundLabel = "#e2e8f0";
+constexpr std::string_view kDigitalLabel = palette::kPinLabel;
+constexpr std::string_view kAnalogLabel = palette::kSense;
+constexpr std::string_view kSupplyLabel = "#fbbf24";
 
 // The board strip above a breadboard with a ground rail: what lessons 2 to 4 have in common.
 struct Frame {
   int width, height;  // view box
-  const char* patternId;
-  int stripWidth, stripHeight;
+  std::string_view patternId;
+  double stripWidth, stripHeight;
   bool usbSocket;
-  int titleX, titleY;
+  double titleX, titleY;
   std::vector<PinMark> pins;
-  int dotY;
-  int breadboardY, breadboardWidth, breadboardHeight;
-  int fieldY, fieldWidth, fieldHeight;
-  int railY, railEnd;
-  int captionGap;  // from the rail down to its caption
+  double dotY;
+  double breadboardY, breadboardWidth, breadboardHeight;
+  double fieldY, fieldWidth, fieldHeight;
+  double railY, railEnd;
+  double captionGap;  // from the rail down to its caption
 };
 
-// Each pin label comes before its dot; the pattern's attributes are id, size, then units.
 void drawFrame(SvgWriter& svg, const Frame& frame, const BoardProfile& board) {
-  openSvg(svg, frame.width, frame.height);
-  svg.open("defs", {});
-  svg.open(
-      "pattern",
-      {{"id", frame.patternId}, {"width", 18}, {"height", 18}, {"patternUnits", "userSpaceOnUse"}});
-  svg.shape("circle", {{"cx", 5}, {"cy", 5}, {"r", "2.2"}, {"fill", "#d8cbb0"}});
-  svg.close("pattern");
-  svg.close("defs");
-  svg.shape("rect", {{"x", 34},
-                     {"y", 10},
-                     {"width", frame.stripWidth},
-                     {"height", frame.stripHeight},
-                     {"rx", 10},
-                     {"fill", "#0e3a52"},
-                     {"stroke", "#38bdf8"},
-                     {"stroke-width", 2}});
-  if (frame.usbSocket)
-    svg.shape("rect", {{"x", 42},
-                       {"y", 26},
-                       {"width", 24},
-                       {"height", 16},
-                       {"rx", 2},
-                       {"fill", "#0b2030"},
-                       {"stroke", "#1e3a5f"}});
-  svg.text({{"x", frame.titleX},
-            {"y", frame.titleY},
-            {"text-anchor", "middle"},
-            {"fill", "#7dd3fc"},
-            {"font-size", 11},
-            {"font-weight", "bold"}},
-           boardTitle(board));
-  for (const PinMark& pin : frame.pins) {
-    svg.text({{"x", pin.x},
-              {"y", 46},
-              {"text-anchor", "middle"},
-              {"fill", pin.color},
-              {"font-size", 11},
-              {"font-weight", "bold"}},
-             pin.label);
-    svg.shape("circle", {{"cx", pin.x}, {"cy", frame.dotY}, {"r", 4}, {"fill", "#fcd34d"}});
-  }
-  svg.shape("rect", {{"x", 34},
-                     {"y", frame.breadboardY},
-                     {"width", frame.breadboardWidth},
-                     {"height", frame.breadboardHeight},
-                     {"rx", 8},
-                     {"fill", "#efe9dc"},
-                     {"stroke", "#cfc6b2"},
-                     {"stroke-width", 2}});
-  svg.shape("rect", {{"x", 50},
-                     {"y", frame.fieldY},
-                     {"width", frame.fieldWidth},
-                     {"height", frame.fieldHeight},
-                     {"fill", "url(#" + std::string(frame.patternId) + ")"}});
-  svg.shape("line", {{"x1", 56},
-                     {"y1", frame.railY},
-                     {"x2", frame.railEnd},
-                     {"y2", frame.railY},
-                     {"stroke", "#3b82f6"},
-                     {"stroke-width", 3}});
+  picture::openStripOverBreadboard(
+      svg,
+      {.width = frame.width,
+       .height = frame.height,
+       .strip = {.body = {34, 10, frame.stripWidth, frame.stripHeight},
+                 .cornerRadius = 10,
+                 .usbSocket = frame.usbSocket,
+                 .title = {frame.titleX, frame.titleY},
+                 .pins = frame.pins,
+                 .labelY = 46,
+                 .labelSize = 11,
+                 .dotY = frame.dotY},
+       .breadboard = {.patternId = frame.patternId,
+                      .holePitch = 18,
+                      .holeRadius = 2.2,
+                      .body = {34, frame.breadboardY, frame.breadboardWidth,
+                               frame.breadboardHeight},
+                      .field = {50, frame.fieldY, frame.fieldWidth, frame.fieldHeight}}},
+      board);
+  picture::drawRail(svg, {56, frame.railY}, {frame.railEnd, frame.railY}, palette::kGroundRail);
   svg.text({{"x", 48},
             {"y", frame.railY + 4},
             {"text-anchor", "end"},
-            {"fill", "#60a5fa"},
+            {"fill", palette::kGroundRailMark},
             {"font-size", 12},
             {"font-weight", "bold"}},
            "−");
   svg.text({{"x", frame.railEnd},
             {"y", frame.railY + frame.captionGap},
             {"text-anchor", "end"},
-            {"fill", "#94a3b8"},
+            {"fill", palette::kNote},
             {"font-size", 10}},
            "GND rail (−)");
 }
 
-void wire(SvgWriter& svg, int x, int y1, int y2, const char* color) {
+void wire(SvgWriter& svg, int x, int y1, int y2, std::string_view color) {
   svg.shape("path", {{"d", "M" + std::to_string(x) + "," + std::to_string(y1) + " L" +
                                std::to_string(x) + "," + std::to_string(y2)},
                      {"fill", "none"},
@@ -149,62 +93,39 @@ void lead(SvgWriter& svg, int x, int y1, int y2) {
                      {"stroke-width", "2.5"}});
 }
 
-struct Point {
-  int x, y;
-};
-
-struct Bands {
-  const char* first;
-  const char* second;
-  const char* multiplier;
-};
-constexpr Bands k220Ohm = {"#dc2626", "#dc2626", "#92400e"};
-constexpr Bands k10kOhm = {"#92400e", "#1f2937", "#f97316"};
+constexpr picture::Bands k220Ohm = {palette::kRedBand, palette::kRedBand, palette::kBrownBand};
+constexpr picture::Bands k10kOhm = {palette::kBrownBand, palette::kBlackBand, palette::kOrangeBand};
 
 // A resistor standing on column x from `top`; its value is left-aligned unless `valueAnchor`.
-void resistor(SvgWriter& svg, int x, int top, const Bands& bands, std::string_view value,
+void resistor(SvgWriter& svg, int x, int top, const picture::Bands& bands, std::string_view value,
               Point valueAt, const char* valueAnchor = nullptr) {
-  svg.shape("rect", {{"x", x - 7},
-                     {"y", top},
-                     {"width", 14},
-                     {"height", 30},
-                     {"rx", 3},
-                     {"fill", "#e6cfa6"},
-                     {"stroke", "#b89b6a"}});
-  int offset = 6;
-  for (const char* color : {bands.first, bands.second, bands.multiplier}) {
-    svg.shape("line", {{"x1", x - 7},
-                       {"y1", top + offset},
-                       {"x2", x + 7},
-                       {"y2", top + offset},
-                       {"stroke", color},
-                       {"stroke-width", 2}});
-    offset += 6;
-  }
+  picture::drawResistorBody(svg, x, top, 30, 6, bands);
   if (valueAnchor != nullptr)
     svg.text({{"x", valueAt.x},
               {"y", valueAt.y},
               {"text-anchor", valueAnchor},
               {"font-size", 9},
-              {"fill", kPartText}},
+              {"fill", palette::kPartText}},
              value);
   else
-    svg.text({{"x", valueAt.x}, {"y", valueAt.y}, {"font-size", 9}, {"fill", kPartText}}, value);
+    svg.text({{"x", valueAt.x}, {"y", valueAt.y}, {"font-size", 9}, {"fill", palette::kPartText}},
+             value);
 }
 
 void led(SvgWriter& svg, Point centre, Point labelAt, Point plusAt) {
   svg.shape("circle", {{"cx", centre.x},
                        {"cy", centre.y},
                        {"r", 12},
-                       {"fill", "#fca5a5"},
-                       {"stroke", "#ef4444"},
+                       {"fill", palette::kRedLed},
+                       {"stroke", palette::kLedEdge},
                        {"stroke-width", 2}});
-  svg.text({{"x", labelAt.x}, {"y", labelAt.y}, {"font-size", 9}, {"fill", kPartText}}, "LED");
+  svg.text({{"x", labelAt.x}, {"y", labelAt.y}, {"font-size", 9}, {"fill", palette::kPartText}},
+           "LED");
   svg.text({{"x", plusAt.x},
             {"y", plusAt.y},
             {"font-size", 11},
             {"font-weight", "bold"},
-            {"fill", "#ef4444"}},
+            {"fill", palette::kLedEdge}},
            "+");
 }
 
@@ -213,50 +134,20 @@ void led(SvgWriter& svg, Point centre, Point labelAt, Point plusAt) {
 std::string blinkIllustration(const BoardProfile& board) {
   std::string out;
   SvgWriter svg(out);
-  openSvg(svg, 440, 180);
-  svg.shape("rect", {{"x", 60},
-                     {"y", 22},
-                     {"width", 320},
-                     {"height", 120},
-                     {"rx", 14},
-                     {"fill", "#0e3a52"},
-                     {"stroke", "#38bdf8"},
-                     {"stroke-width", 2}});
-  svg.shape("rect", {{"x", 74},
-                     {"y", 44},
-                     {"width", 26},
-                     {"height", 18},
-                     {"rx", 3},
-                     {"fill", "#0b2030"},
-                     {"stroke", "#1e3a5f"}});
+  picture::openPicture(svg, 440, 180);
+  picture::drawBoardBody(svg, {60, 22, 320, 120}, 14);
+  picture::drawUsbSocket(svg, {74, 44, 26, 18}, 3);
   svg.text({{"x", 87}, {"y", 80}, {"text-anchor", "middle"}, {"fill", "#64748b"}, {"font-size", 8}},
            "USB");
-  svg.text({{"x", 232},
-            {"y", 46},
-            {"text-anchor", "middle"},
-            {"fill", "#7dd3fc"},
-            {"font-size", 12},
-            {"font-weight", "bold"}},
-           boardTitle(board));
-  svg.shape("circle", {{"cx", 300},
-                       {"cy", 92},
-                       {"r", 9},
-                       {"fill", "#fde68a"},
-                       {"stroke", "#f59e0b"},
-                       {"stroke-width", 2}});
+  picture::drawBoardTitle(svg, board, {232, 46}, 12);
+  picture::drawBuiltInLed(svg, board, {300, 92});
   svg.text({{"x", 300},
-            {"y", 74},
+            {"y", 120},
             {"text-anchor", "middle"},
-            {"fill", kDigitalLabel},
-            {"font-size", 11},
-            {"font-weight", "bold"}},
-           board.labels.led);
-  svg.text(
-      {{"x", 300}, {"y", 120}, {"text-anchor", "middle"}, {"fill", "#94a3b8"}, {"font-size", 9}},
-      "built-in LED");
-  svg.text(
-      {{"x", 220}, {"y", 166}, {"text-anchor", "middle"}, {"fill", "#94a3b8"}, {"font-size", 11}},
-      "It's on the board — no wiring needed ✨");
+            {"fill", palette::kNote},
+            {"font-size", 9}},
+           "built-in LED");
+  picture::drawNoWiringNote(svg, {220, 166});
   svg.close("svg");
   return out;
 }
@@ -288,7 +179,7 @@ std::string buttonIllustration(const BoardProfile& board) {
              .captionGap = 20},
             board);
   const char* blue = "#3b82f6";
-  wire(svg, 130, 62, 300, kGroundWire);
+  wire(svg, 130, 62, 300, palette::kGroundWire);
   wire(svg, 250, 62, 184, blue);
   svg.shape("rect", {{"x", 228},
                      {"y", 184},
@@ -300,15 +191,18 @@ std::string buttonIllustration(const BoardProfile& board) {
                      {"stroke-width", 2}});
   svg.shape("circle",
             {{"cx", 250}, {"cy", 200}, {"r", 8}, {"fill", "#64748b"}, {"stroke", "#94a3b8"}});
-  svg.text(
-      {{"x", 250}, {"y", 232}, {"text-anchor", "middle"}, {"font-size", 9}, {"fill", kPartText}},
-      "button");
+  svg.text({{"x", 250},
+            {"y", 232},
+            {"text-anchor", "middle"},
+            {"font-size", 9},
+            {"fill", palette::kPartText}},
+           "button");
   wire(svg, 250, 216, 300, blue);
-  wire(svg, 352, 62, 166, "#f97316");
+  wire(svg, 352, 62, 166, palette::kSignalWire);
   resistor(svg, 352, 166, k220Ohm, "220Ω", {372, 184});
   lead(svg, 352, 196, 206);
   led(svg, {352, 218}, {372, 220}, {332, 214});
-  wire(svg, 352, 230, 300, kGreen);
+  wire(svg, 352, 230, 300, palette::kToGroundWire);
   svg.close("svg");
   return out;
 }
@@ -341,12 +235,12 @@ std::string fadeIllustration(const BoardProfile& board) {
   svg.text(
       {{"x", 392}, {"y", 46}, {"text-anchor", "middle"}, {"fill", "#a78bfa"}, {"font-size", 9}},
       "PWM");
-  wire(svg, 150, 62, 284, kGroundWire);
-  wire(svg, 320, 62, 160, kPwmWire);
+  wire(svg, 150, 62, 284, palette::kGroundWire);
+  wire(svg, 320, 62, 160, palette::kPwmWire);
   resistor(svg, 320, 160, k220Ohm, "220Ω", {340, 178});
   lead(svg, 320, 190, 200);
   led(svg, {320, 212}, {340, 214}, {300, 208});
-  wire(svg, 320, 224, 284, kGreen);
+  wire(svg, 320, 224, 284, palette::kToGroundWire);
   svg.close("svg");
   return out;
 }
@@ -378,9 +272,9 @@ std::string nightlightIllustration(const BoardProfile& board) {
              .railEnd = 414,
              .captionGap = 18},
             board);
-  wire(svg, 230, 60, 312, kGroundWire);
+  wire(svg, 230, 60, 312, palette::kGroundWire);
   // Left column: the light sensor over its 10 kΩ divider resistor.
-  wire(svg, 80, 60, 150, "#f87171");
+  wire(svg, 80, 60, 150, palette::kSupply);
   svg.shape("circle", {{"cx", 80},
                        {"cy", 166},
                        {"r", 13},
@@ -391,23 +285,23 @@ std::string nightlightIllustration(const BoardProfile& board) {
                      {"fill", "none"},
                      {"stroke", "#a5f3fc"},
                      {"stroke-width", "1.4"}});
-  svg.text({{"x", 100}, {"y", 162}, {"font-size", 9}, {"fill", kPartText}}, "LDR");
+  svg.text({{"x", 100}, {"y", 162}, {"font-size", 9}, {"fill", palette::kPartText}}, "LDR");
   lead(svg, 80, 179, 194);
   // The junction dot comes before the sensing wire that starts on it, as the artwork lists them.
-  svg.shape("circle", {{"cx", 80}, {"cy", 196}, {"r", "3.5"}, {"fill", kGreen}});
+  svg.shape("circle", {{"cx", 80}, {"cy", 196}, {"r", "3.5"}, {"fill", palette::kToGroundWire}});
   svg.shape("path", {{"d", "M80,196 L150,196 L150,60"},
                      {"fill", "none"},
                      {"stroke", kAnalogLabel},  // the sensing wire takes the analog pin's colour
                      {"stroke-width", 3},
                      {"stroke-linecap", "round"}});
   resistor(svg, 80, 206, k10kOhm, "10kΩ", {100, 224});
-  wire(svg, 80, 236, 312, kGreen);
+  wire(svg, 80, 236, 312, palette::kToGroundWire);
   // Right column: the LED on the PWM pin.
-  wire(svg, 380, 60, 160, kPwmWire);
+  wire(svg, 380, 60, 160, palette::kPwmWire);
   resistor(svg, 380, 160, k220Ohm, "220Ω", {356, 178}, "end");
   lead(svg, 380, 190, 200);
   led(svg, {380, 212}, {400, 214}, {362, 208});
-  wire(svg, 380, 224, 312, kGreen);
+  wire(svg, 380, 224, 312, palette::kToGroundWire);
   svg.close("svg");
   return out;
 }

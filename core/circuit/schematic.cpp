@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "circuit/board_artwork.h"
 #include "circuit/circuit_picture.h"
 
 namespace voltwise {
@@ -15,6 +16,7 @@ using picture::Circuit;
 using picture::Endpoint;
 using picture::Point;
 using picture::SvgWriter;
+namespace palette = picture::palette;
 
 // Layout measures, in user units of the view box.
 constexpr int kPinX = 60;  // pin dots, left end of the supply rail, board pin endpoints
@@ -40,17 +42,6 @@ constexpr std::array<KindLabel, 8> kPartLabels = {{{"led", "LED"},
                                                    {"capacitor", "cap"},
                                                    {"npn", "NPN"},
                                                    {"buzzer", "buzzer"}}};
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kLedFills = {
-    {{"green", "#86efac"}, {"blue", "#93c5fd"}, {"yellow", "#fde68a"}, {"white", "#f1f5f9"}}};
-constexpr std::string_view kRedLedFill = "#fca5a5";
-
-constexpr picture::NetColorRule kNetColors = {
-    .byRole = {{{"gnd", "#1f2937"}, {"vcc", "#f87171"}, {"pwm", "#8b5cf6"}, {"sense", "#22d3ee"}}},
-    .reachesGnd = "#22c55e",
-    .reachesVcc = "#f87171",
-    .other = "#8b5cf6",
-};
 
 // The kind's label, then the value; the kind itself when both are empty. Nothing for a part that
 // has neither a kind nor a value to show.
@@ -166,68 +157,8 @@ std::vector<Point> partCentres(const Placement& placement) {
 
 }  // namespace
 
-std::string escapeSvgText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  picture::appendEscaped(out, text);
-  return out;
-}
-
-std::string_view ledFillColor(const Json* color) {
-  if (color != nullptr && color->is_string()) {
-    for (const auto& [name, fill] : kLedFills)
-      if (color->get_ref<const std::string&>() == name) return fill;
-  }
-  return kRedLedFill;
-}
-
 std::string_view schematicNetColor(const Json& net) {
-  return picture::netColor(net, kNetColors);
-}
-
-std::string emptyBoardPicture(const BoardProfile& board) {
-  std::string out;
-  SvgWriter svg(out);
-  svg.open("svg", {{"viewBox", "0 0 460 150"},
-                   {"font-family", "monospace"},
-                   {"width", "100%"},
-                   {"style", "max-width:460px"}});
-  svg.shape("rect", {{"x", "60"},
-                     {"y", "22"},
-                     {"width", "320"},
-                     {"height", "100"},
-                     {"rx", "14"},
-                     {"fill", "#0e3a52"},
-                     {"stroke", "#38bdf8"},
-                     {"stroke-width", "2"}});
-  svg.text({{"x", "220"},
-            {"y", "46"},
-            {"text-anchor", "middle"},
-            {"fill", "#7dd3fc"},
-            {"font-size", "12"},
-            {"font-weight", "bold"}},
-           boardTitle(board));
-  svg.shape("circle", {{"cx", "290"},
-                       {"cy", "82"},
-                       {"r", "9"},
-                       {"fill", "#fde68a"},
-                       {"stroke", "#f59e0b"},
-                       {"stroke-width", "2"}});
-  svg.text({{"x", "290"},
-            {"y", "64"},
-            {"text-anchor", "middle"},
-            {"fill", "#67e8f9"},
-            {"font-size", "11"},
-            {"font-weight", "bold"}},
-           board.labels.led);
-  svg.text({{"x", "220"},
-            {"y", "138"},
-            {"text-anchor", "middle"},
-            {"fill", "#94a3b8"},
-            {"font-size", "11"}},
-           "It's on the board — no wiring needed ✨");
-  svg.close("svg");
-  return out;
+  return picture::wireColor(net, palette::kPwmWire);  // every other wire is drawn as PWM's
 }
 
 std::optional<std::string> renderSchematic(const CircuitModel& model, const BoardProfile& board) {
@@ -259,23 +190,13 @@ std::optional<std::string> renderSchematic(const CircuitModel& model, const Boar
   std::string out;
   out.reserve(1024 + 480 * circuit.parts.size() + 160 * circuit.endpoints.size());
   SvgWriter svg(out);
-  std::string viewBox = "0 0 460 ";
-  picture::appendNumber(viewBox, height);
-  svg.open("svg", {{"viewBox", viewBox},
-                   {"font-family", "monospace"},
-                   {"width", "100%"},
-                   {"style", "max-width:460px"}});
+  picture::openPicture(svg, 460, height);
   if (circuit.gndInUse) {
-    svg.shape("line", {{"x1", kGroundX},
-                       {"y1", "36"},
-                       {"x2", kGroundX},
-                       {"y2", height - 24},
-                       {"stroke", "#3b82f6"},
-                       {"stroke-width", "3"}});
+    picture::drawRail(svg, {kGroundX, 36}, {kGroundX, height - 24.0}, palette::kGroundRail);
     svg.text({{"x", kGroundX},
               {"y", height - 10},
               {"text-anchor", "middle"},
-              {"fill", "#60a5fa"},
+              {"fill", palette::kGroundRailMark},
               {"font-size", "10"}},
              "GND");
   }
@@ -284,12 +205,12 @@ std::optional<std::string> renderSchematic(const CircuitModel& model, const Boar
                        {"y1", kSupplyY},
                        {"x2", kGroundX},
                        {"y2", kSupplyY},
-                       {"stroke", "#f87171"},
+                       {"stroke", palette::kSupply},
                        {"stroke-width", "2.5"}});
     svg.text({{"x", "54"},
               {"y", "34"},
               {"text-anchor", "end"},
-              {"fill", "#fca5a5"},
+              {"fill", palette::kSupplyRailMark},
               {"font-size", "10"}},
              board.vcc);
   }
@@ -314,19 +235,19 @@ std::optional<std::string> renderSchematic(const CircuitModel& model, const Boar
                        {"width", "44"},
                        {"height", "24"},
                        {"rx", "5"},
-                       {"fill", "#0e3a52"},
-                       {"stroke", "#38bdf8"},
+                       {"fill", palette::kBoard},
+                       {"stroke", palette::kBoardEdge},
                        {"stroke-width", "1.5"}});
     svg.text(
         {{"x", "36"},
          {"y", y + 4},
          {"text-anchor", "middle"},
-         {"fill", "#7dd3fc"},
+         {"fill", palette::kBoardTitle},
          {"font-size", "10"},
          {"font-weight", "bold"}},
         *pinLabel(kBoardPinNames[static_cast<size_t>(circuit.signalPins[static_cast<size_t>(k)])],
                   board));
-    svg.shape("circle", {{"cx", kPinX}, {"cy", y}, {"r", "4"}, {"fill", "#fcd34d"}});
+    picture::drawPinDot(svg, {kPinX, static_cast<double>(y)});
   }
 
   for (size_t p = 0; p < circuit.parts.size(); ++p) {
@@ -342,8 +263,8 @@ std::optional<std::string> renderSchematic(const CircuitModel& model, const Boar
                        {"width", "78"},
                        {"height", "34"},
                        {"rx", "6"},
-                       {"fill", isLed ? ledFillColor(member(part, "color")) : "#e6cfa6"},
-                       {"stroke", isLed ? "#ef4444" : "#b89b6a"},
+                       {"fill", isLed ? ledFillColor(member(part, "color")) : palette::kPartBody},
+                       {"stroke", isLed ? palette::kLedEdge : palette::kPartEdge},
                        {"stroke-width", "2"}});
     svg.text({{"x", centre.x},
               {"y", centre.y + 4},
@@ -355,7 +276,7 @@ std::optional<std::string> renderSchematic(const CircuitModel& model, const Boar
     svg.text({{"x", centre.x},
               {"y", centre.y - 21},
               {"text-anchor", "middle"},
-              {"fill", "#7a6c4f"},
+              {"fill", palette::kPartText},
               {"font-size", "8"}},
              *picture::textMember(part, "id"));
     svg.close("g");

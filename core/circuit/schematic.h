@@ -15,17 +15,9 @@ namespace voltwise {
 // The SVG text (one line), or nothing when the model cannot be drawn: an entry of parts, nets or
 // endpoints that is not a record, a part without a text id, a part with neither kind nor value, a
 // net whose endpoints are not a list, or a pin name outside the seven. An endpoint naming a missing
-// part is drawn in the middle of the picture. A model without parts is the bare board.
+// part is drawn in the middle of the picture. A model without parts is the bare board
+// (emptyBoardPicture).
 std::optional<std::string> renderSchematic(const CircuitModel& model, const BoardProfile& board);
-
-// The board with only its built-in LED: the picture of a circuit without parts, in both views.
-std::string emptyBoardPicture(const BoardProfile& board);
-
-// "&", "<" and ">" as entities, for text from the model or the board inside a text element.
-std::string escapeSvgText(std::string_view text);
-
-// The fill of an LED of this colour (a missing or unknown colour is red); both views use it.
-std::string_view ledFillColor(const Json* color);
 
 // The wire colour of a net in the schematic.
 std::string_view schematicNetColor(const Json& net);

@@ -2,7 +2,9 @@
 // text, or null when the text is not JSON or the model cannot be drawn.
 #include <emscripten/bind.h>
 
+#include "circuit/board_artwork.h"
 #include "circuit/breadboard.h"
+#include "circuit/circuit_picture.h"
 #include "circuit/schematic.h"
 #include "wasm/js_values.h"
 
