@@ -35,8 +35,9 @@ async function saveKeyInSettings(session, key) {
     session.script(`return document.querySelector('.modal .btn-run')?.disabled === false`),
   );
   await session.type('.modal input[type=password]', key);
+  const before = await storedSettings(session);
   await session.click('.modal .btn-run');
-  await waitUntil('the settings to be stored', async () => (await storedSettings(session)) !== null);
+  await waitUntil('the new settings to be stored', async () => (await storedSettings(session)) !== before);
 }
 
 async function keyIsNeverOnDisk({ secretService }) {
