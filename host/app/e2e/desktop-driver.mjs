@@ -162,6 +162,20 @@ export function webProcesses() {
   return markedProcesses().filter((p) => p.exe.endsWith('/WebKitWebProcess'));
 }
 
+// WebKit's network processes of this run (they keep the page's local storage).
+export function networkProcesses() {
+  return markedProcesses().filter((p) => p.exe.endsWith('/WebKitNetworkProcess'));
+}
+
+// Ended (or ended and not yet reaped by its parent).
+export function processEnded(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
 function endEverything() {
   for (const child of children) child.kill('SIGKILL');
   for (const { pid } of markedProcesses()) {
