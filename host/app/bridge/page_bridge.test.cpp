@@ -374,5 +374,16 @@ TEST_F(PageBridgeTest, DropsAnswersMeantForAnEarlierDocument) {
             (Json{{"id", 1}, {"ok", true}, {"value", "0.3.2"}}));
 }
 
+// The window closed while calls were running: the app's main loop goes on for a while (WebKit
+// writes the page's storage), and their answers arrive then, with no view left to take them.
+TEST_F(PageBridgeTest, DropsEveryAnswerOnceTheViewIsGone) {
+  send({{"id", 1}, {"name", "save_dialog"}});
+  send({{"id", 2}, {"name", "reveal_secret"}, {"args", {{"stored", "vw-secret:1:memory:n0"}}}});
+  bridge.viewGone();
+  facilities.pending("/tmp/late.ino");
+  ASSERT_TRUE(runNextPostedTask());
+  EXPECT_TRUE(replies.empty());
+}
+
 }  // namespace
 }  // namespace voltwise::host

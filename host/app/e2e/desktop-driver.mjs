@@ -277,14 +277,25 @@ export class Session {
       ...(relayUrl && { VOLTWISE_TEST_RELAY_URL: relayUrl }),
       ...env,
     });
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env: driverEnv, stdio: 'inherit' });
+    // The app's output comes through the driver's: shown as it comes, and kept for the case.
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env: driverEnv,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     children.push(driver);
+    let output = '';
+    for (const [stream, shown] of [[driver.stdout, process.stdout], [driver.stderr, process.stderr]]) {
+      stream.on('data', (chunk) => {
+        output += chunk;
+        shown.write(chunk);
+      });
+    }
     const base = `http://127.0.0.1:${port}`;
     await waitUntil('WebKitWebDriver to answer', async () => (await fetch(`${base}/status`)).ok);
     const created = await request(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
     });
-    const session = new Session(base, created.sessionId);
+    const session = new Session(base, created.sessionId, () => output);
     await session.command('POST', '/timeouts', { script: 60_000 });
     await waitUntil('the page to load', () =>
       session.script('return document.readyState === "complete" && location.href.startsWith("voltwise://app/")'),
@@ -292,9 +303,15 @@ export class Session {
     return session;
   }
 
-  constructor(base, id) {
+  constructor(base, id, output) {
     this.base = base;
     this.id = id;
+    this.readOutput = output;
+  }
+
+  // What the app (and the driver) have printed so far.
+  get output() {
+    return this.readOutput();
   }
 
   command(method, path, body) {

@@ -2,6 +2,7 @@
 // the window, a run on the CommandWorker, the save dialog (and the file written where it chose)
 // and restart.
 import { readFileSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import {
@@ -12,7 +13,9 @@ import {
   expectEachAnsweredOnce,
   fakeToolLog,
   home,
+  networkProcesses,
   options,
+  processEnded,
   runCase,
   runTool,
   visibleWindows,
@@ -238,6 +241,35 @@ await runCase({
     const read = await session.evaluate(`return { text: await navigator.clipboard.readText() };`);
     assert.match(read.error ?? '', /NotAllowedError/, `the page read the clipboard: ${JSON.stringify(read)}`);
     await session.end();
+  },
+
+  // The window closes while a call still runs, and its answer comes while the app ends (WebKit
+  // writes the page's storage then; held here, so that takes a while): the answer must not go to
+  // the web view, which is gone.
+  async answer_after_close() {
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    let asked = false;
+    const updateServer = createServer(async (request, response) => {
+      asked = true;
+      await held;
+      response.writeHead(404).end();
+    });
+    await new Promise((resolve) => updateServer.listen(0, '127.0.0.1', resolve));
+    updateServer.unref(); // the case's end ends the process
+    const session = await Session.start({
+      env: { VOLTWISE_TEST_UPDATE_HOST: `http://127.0.0.1:${updateServer.address().port}` },
+    });
+    // The page checks for updates when the workspace first shows.
+    await waitUntil('the update check to ask', () => asked);
+    const [app] = appProcesses();
+    const [network] = await waitUntil('the network process', () => networkProcesses().length === 1 && networkProcesses());
+    process.kill(network.pid, 'SIGSTOP');
+    await session.script('window.close()');
+    await waitForVisibleWindows(0);
+    release();
+    await waitUntil('the app to end', () => processEnded(app.pid), { timeoutMs: 60_000 });
+    assert.doesNotMatch(session.output, /WEBKIT_IS_WEB_VIEW/);
   },
 
   // A fresh copy of the app starts and this one ends.

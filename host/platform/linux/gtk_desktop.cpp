@@ -113,6 +113,12 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(data)->documentChanged();
 }
 
+// The window is closing: answers that arrive while WebKit writes the page's storage have nowhere
+// to go.
+void onViewDestroyed(GtkWidget*, gpointer data) {
+  static_cast<PageBridge*>(data)->viewGone();
+}
+
 // The page's process crashed (or ran out of memory): show the page again, which restores the
 // child's saved course, instead of leaving an empty window. Ending it ourselves is no crash.
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -291,6 +297,7 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
     g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &bridge);
+  g_signal_connect(view, "destroy", G_CALLBACK(onViewDestroyed), &bridge);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(denyPermission), nullptr);
   if (options.reportFirstPaint) reportFirstPaint(view);
