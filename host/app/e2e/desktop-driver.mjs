@@ -50,12 +50,17 @@ export function fakeToolLog() {
 // real one installed on the machine is never used instead.
 export function testEnvironment(extra = {}) {
   const tmp = join(home, 'tmp');
+  const runtime = join(home, 'run');
   mkdirSync(tmp, { recursive: true });
+  mkdirSync(runtime, { recursive: true, mode: 0o700 });
   return {
     ...process.env,
     VOLTWISE_E2E_MARK: marker,
     HOME: home,
     TMPDIR: tmp,
+    // The app's run folder (and in it the lock that keeps the app to one running copy) is the
+    // run's own: apps of other test runs on this machine are other users' apps to this one.
+    XDG_RUNTIME_DIR: runtime,
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_CONFIG_HOME: join(home, 'config'),
@@ -214,9 +219,11 @@ export function runTool(command, args) {
   });
 }
 
-// X windows of the app that are on screen (the main window, and a dialog while one is open).
-export async function visibleWindows() {
-  const found = await runTool('xdotool', ['search', '--onlyvisible', '--class', 'voltwise']).catch(() => '');
+// X windows of the app that are on screen (the main window, and a dialog while one is open); of
+// the app process `pid` only, when given.
+export async function visibleWindows(pid) {
+  const which = pid === undefined ? ['--class', 'voltwise'] : ['--pid', String(pid)];
+  const found = await runTool('xdotool', ['search', '--onlyvisible', ...which]).catch(() => '');
   return found.trim().split('\n').filter(Boolean);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/linux/first_paint.h"
 #include "platform/linux/gtk_facilities.h"
+#include "platform/linux/single_instance.h"
 #include "platform/linux/web_context_shutdown.h"
 
 // Generated from host/app/icons/icons.gresource.xml.
@@ -185,6 +186,11 @@ void onViewClose(WebKitWebView*, gpointer window) {
   gtk_window_close(GTK_WINDOW(window));
 }
 
+// Once the window is gone, another start waits until this process has ended.
+void stopListening(gpointer instance) {
+  static_cast<SingleInstance*>(instance)->stopListening();
+}
+
 WebKitWebView* handOverWebView(WebKitAutomationSession*, gpointer view) {
   return WEBKIT_WEB_VIEW(view);
 }
@@ -263,7 +269,7 @@ std::string sealingKeyFile() {
 }
 
 int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility& updates,
-               SecretFacility& secrets, const DesktopOptions& options) {
+               SecretFacility& secrets, SingleInstance& instance, const DesktopOptions& options) {
   g_set_prgname("voltwise");
   if (!gtk_init_check(nullptr, nullptr)) fatalError("cannot open the display");
   g_set_application_name(std::string(config::productName).c_str());
@@ -314,11 +320,13 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
   WindowClosing closing{GTK_WINDOW(window), view};
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), &closing);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(stopListening), &instance);
   g_signal_connect(view, "close", G_CALLBACK(onViewClose), window);
   facilities.setWindow(GTK_WINDOW(window));
 
   webkit_web_view_load_uri(view, context.startUrl.c_str());
   gtk_widget_show_all(window);
+  instance.listen([window] { gtk_window_present(GTK_WINDOW(window)); });
   gtk_widget_grab_focus(GTK_WIDGET(view));
   gtk_main();
   shutDownWebContext(web, kStorageWriteGraceMs);
