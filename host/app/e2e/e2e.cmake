@@ -23,7 +23,7 @@ endfunction()
 voltwise_desktop_tests(desktop.test.mjs page bridge window run_sketch save_dialog clipboard restart
                        single_window answer_after_close)
 voltwise_desktop_tests(run.test.mjs run_two_boards run_compile_error run_no_board run_responsive)
-voltwise_desktop_tests(storage.test.mjs restart_keeps_course crash_reloads_course)
+voltwise_desktop_tests(storage.test.mjs restart_keeps_course crash_reloads_course crash_loop_shows_help)
 voltwise_desktop_tests(tutor.test.mjs tutor_reply_and_code tutor_circuit_and_run tutor_no_relay)
 
 # The API key at rest, with a Secret Service the test starts (dbus-run-session, gnome-keyring) and
