@@ -134,7 +134,7 @@ void PageBridge::receive(std::string_view message) {
     case Route::revealSecret:
       return secrets_.reveal(args, answerLater(document, id));
     case Route::forgetSecrets:
-      return secrets_.forget(answerLater(document, id));
+      return secrets_.forget(args, answerLater(document, id));
   }
 }
 

@@ -28,7 +28,8 @@ voltwise_desktop_tests(tutor.test.mjs tutor_reply_and_code tutor_circuit_and_run
 
 # The API key at rest, with a Secret Service the test starts (dbus-run-session, gnome-keyring) and
 # with none.
-voltwise_desktop_tests(secrets.test.mjs key_in_secret_service key_sealed_without_secret_service)
+voltwise_desktop_tests(secrets.test.mjs key_in_secret_service key_sealed_without_secret_service
+                       refused_save_keeps_key)
 
 # ▶ Run with the real-compiler stand-in; the first compile builds the Arduino core.
 voltwise_desktop_tests(real-compiler.test.mjs real_compiler_lesson1)
