@@ -449,10 +449,12 @@ TEST_F(UpdaterTest, TouchesNoFolderItsOwnInstallDidNotMake) {
     // What lies where the work folder would go is not ours to remove either.
     fs::create_directories(installer.workFolder());
     writeFile(installer.workFolder() / "kept.txt", "someone else's");
+    const std::size_t requests = server.userAgents().size();
     EXPECT_EQ(checkAndInstall(), "this copy of the app is managed elsewhere (" +
                                      appFolder().string() +
                                      " is not a folder the app installed for this user), so it "
                                      "cannot update itself: update it the way it was installed");
+    EXPECT_EQ(server.userAgents().size(), requests + 1);  // the manifest, not the package
     EXPECT_EQ(readFile(appFolder() / "voltwise"), kOldProgram);
     EXPECT_EQ(readFile(installer.workFolder() / "kept.txt"), "someone else's");
     fs::remove_all(installer.workFolder());

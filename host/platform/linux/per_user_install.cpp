@@ -151,7 +151,7 @@ fs::path PerUserInstall::lockFile() const {
   return folder_.parent_path() / ("." + folder_.filename().string() + ".lock");
 }
 
-std::optional<Failure> PerUserInstall::managedElsewhere() const {
+std::optional<Failure> PerUserInstall::cannotUpdate() const {
   struct stat folder {};
   struct stat marker {};
   const uid_t user = ::geteuid();
@@ -166,7 +166,7 @@ std::optional<Failure> PerUserInstall::managedElsewhere() const {
 }
 
 void PerUserInstall::removeReplacedVersion() {
-  if (managedElsewhere()) return;
+  if (cannotUpdate()) return;
   // While another copy installs, it holds the lock and its work folder stays.
   if (const FileDescriptor lock = lockInstall(lockFile(), false); lock.isOpen())
     removeFolder(workFolder());
@@ -176,7 +176,7 @@ std::optional<Failure> PerUserInstall::install(const PackageFile& package) {
   struct stat current;
   if (stat(folder_.c_str(), &current) != 0)
     return systemFailure("the installed app cannot be found");
-  if (auto refusal = managedElsewhere()) return refusal;
+  if (auto refusal = cannotUpdate()) return refusal;
   const FileDescriptor lock = lockInstall(lockFile(), true);
   if (!lock.isOpen()) return systemFailure("the update cannot be started");
   // The previous update's old version, when the app that replaced it never got to remove it.

@@ -27,6 +27,8 @@ class PerUserInstall final : public Installer {
   // `executable`: the installed program, directly inside the install folder.
   explicit PerUserInstall(std::filesystem::path executable);
 
+  // Unless the install folder is one this per-user install made.
+  std::optional<Failure> cannotUpdate() const override;
   std::optional<Failure> install(const PackageFile& package) override;
   void removeReplacedVersion() override;
 
@@ -36,9 +38,6 @@ class PerUserInstall final : public Installer {
  private:
   // Beside the install folder: ".<folder>.lock".
   std::filesystem::path lockFile() const;
-  // Nothing when the install folder is one this per-user install made; otherwise why not.
-  std::optional<Failure> managedElsewhere() const;
-
   std::filesystem::path folder_;
   std::string executableName_;
 };
