@@ -1,9 +1,12 @@
 // The voltwise executable: builds the application context, then hands over to the window.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/app_config.h"
 #include "app/app_context.h"
@@ -12,6 +15,7 @@
 #include "commands/command_worker.h"
 #include "platform/desktop.h"
 #include "platform/linux/per_user_install.h"
+#include "platform/linux/single_instance.h"
 #include "secrets/key_protection.h"
 #include "secrets/sealed_file_store.h"
 #include "secrets/secret_service_store.h"
@@ -20,20 +24,23 @@
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+// How long a start waits for a copy that is ending (it may take a while to write the page's
+// storage) or for the running copy to show its window.
+constexpr std::chrono::seconds kStartPatience(60);
 
-// Release builds take no options and ignore every argument. The test build also accepts
-// --automation (WebKitWebDriver passes it when it starts the app) and --report-first-paint (for
-// the start-up benchmark).
-voltwise::host::DesktopOptions desktopOptions([[maybe_unused]] int argc,
-                                              [[maybe_unused]] char** argv) {
+// Release builds take one option, the one a restart passes, and ignore every other argument. The
+// test build also accepts --automation (WebKitWebDriver passes it when it starts the app) and
+// --report-first-paint (for the start-up benchmark).
+voltwise::host::DesktopOptions desktopOptions(int argc, char** argv) {
   voltwise::host::DesktopOptions options;
-#ifdef VOLTWISE_TEST_BUILD
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    options.afterRestart |= argument == voltwise::host::kAfterRestartOption;
+#ifdef VOLTWISE_TEST_BUILD
     options.automation |= argument == "--automation";
     options.reportFirstPaint |= argument == "--report-first-paint";
-  }
 #endif
+  }
   return options;
 }
 
@@ -69,6 +76,13 @@ voltwise::host::UpdaterSettings updaterSettings(const voltwise::host::AppContext
 int main(int argc, char** argv) {
   using namespace voltwise::host;
   const DesktopOptions options = desktopOptions(argc, argv);
+  SingleInstance::Claim claim = SingleInstance::claim(
+      options.afterRestart ? SingleInstance::Start::afterRestart : SingleInstance::Start::ordinary,
+      kStartPatience);
+  if (std::holds_alternative<SingleInstance::ShownElsewhere>(claim)) return EXIT_SUCCESS;
+  if (const auto* failure = std::get_if<std::string>(&claim))
+    fatalError("another copy of the app may be running: " + *failure);
+  SingleInstance& instance = *std::get<std::unique_ptr<SingleInstance>>(claim);
 
   std::optional<AppContext> context;
   if (!runOnThreadWithStack(kContextThreadStack, [&context] {
@@ -91,7 +105,7 @@ int main(int argc, char** argv) {
   SealedFileStore sealedFile(sealingKeyFile());
   KeyProtection keyProtection{&secretService, &sealedFile};
   SecretFacility secrets(keyProtection);
-  const int exitCode = runDesktop(*context, worker, updates, secrets, options);
+  const int exitCode = runDesktop(*context, worker, updates, secrets, instance, options);
   // A run or a download may still be going on; closing the window must not wait for it.
   std::fflush(nullptr);
   std::_Exit(exitCode);

@@ -12,7 +12,12 @@ namespace voltwise::host {
 struct AppContext;
 class CommandWorker;
 class SecretFacility;
+class SingleInstance;
 class UpdateFacility;
+
+// What a restart gives the copy it starts: wait until this one has ended, instead of asking it to
+// show its window.
+inline constexpr std::string_view kAfterRestartOption = "--after-restart";
 
 // Runs `work` on a new thread with a stack of `stackBytes` and waits for it to finish.
 // False when the thread cannot be created.
@@ -29,6 +34,8 @@ std::string runningExecutable();
 std::string sealingKeyFile();
 
 struct DesktopOptions {
+  // Started by a restart (kAfterRestartOption).
+  bool afterRestart = false;
   // Test builds only: let WebKitWebDriver drive the window (the app was started with --automation).
   bool automation = false;
   // Test builds only: print "first-paint <ms since the epoch>" once the page has painted.
@@ -36,8 +43,9 @@ struct DesktopOptions {
 };
 
 // Registers the facilities and the page bridge, opens window `main` and runs the event loop until
-// the window is closed. Returns the process's exit code.
+// the window is closed; while the window is open, another start of the app brings it to the
+// front. Returns the process's exit code.
 int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility& updates,
-               SecretFacility& secrets, const DesktopOptions& options);
+               SecretFacility& secrets, SingleInstance& instance, const DesktopOptions& options);
 
 }  // namespace voltwise::host

@@ -1,6 +1,26 @@
 #include "secrets/key_protection.h"
 
+#include <iostream>
+
 namespace voltwise::host {
+
+namespace {
+
+struct Reference {
+  std::string_view kind;     // the store's
+  std::string_view payload;  // what names the key in that store
+};
+
+// A reference as protect() makes them, or nothing.
+std::optional<Reference> parseReference(std::string_view stored) {
+  if (!stored.starts_with(kSecretReferencePrefix)) return std::nullopt;
+  stored.remove_prefix(kSecretReferencePrefix.size());
+  const std::size_t colon = stored.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return Reference{stored.substr(0, colon), stored.substr(colon + 1)};
+}
+
+}  // namespace
 
 std::optional<std::string> KeyProtection::protect(std::string_view secret) {
   for (SecretStore* store : stores_) {
@@ -12,18 +32,29 @@ std::optional<std::string> KeyProtection::protect(std::string_view secret) {
 }
 
 std::optional<std::string> KeyProtection::reveal(std::string_view stored) {
-  if (!stored.starts_with(kSecretReferencePrefix)) return std::nullopt;
-  stored.remove_prefix(kSecretReferencePrefix.size());
-  const std::size_t colon = stored.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
+  const std::optional<Reference> reference = parseReference(stored);
+  if (!reference) return std::nullopt;
   for (SecretStore* store : stores_) {
-    if (store->kind() == stored.substr(0, colon)) return store->recover(stored.substr(colon + 1));
+    if (store->kind() == reference->kind) return store->recover(reference->payload);
   }
   return std::nullopt;
 }
 
-void KeyProtection::forget() {
-  for (SecretStore* store : stores_) store->forgetAll();
+std::optional<std::string> KeyProtection::forget(std::string_view stored, std::string_view keep) {
+  const std::optional<Reference> dropped = parseReference(stored);
+  const std::optional<Reference> kept = parseReference(keep);
+  std::optional<std::string> result;
+  for (SecretStore* store : stores_) {
+    const bool keepsOne = kept && kept->kind == store->kind();
+    std::optional<std::string> failure = store->forgetAllBut(keepsOne ? kept->payload : "");
+    if (!failure) continue;
+    if (dropped && dropped->kind == store->kind() && !result) {
+      result = std::move(failure);
+    } else {
+      std::cerr << "voltwise: " << *failure << "\n";
+    }
+  }
+  return result;
 }
 
 }  // namespace voltwise::host

@@ -1,6 +1,7 @@
 // The API key's protection at rest: `protect` hands the key to the first store that keeps it (the
 // desktop's Secret Service, else a sealed blob) and gives the reference the page stores;
-// `reveal` gives the key back from such a reference. A key is never kept in clear text.
+// `reveal` gives the key back from such a reference; `forget` removes keys the page no longer
+// stores. A key is never kept in clear text.
 #pragma once
 
 #include <initializer_list>
@@ -27,8 +28,11 @@ class KeyProtection {
   // The key, or nothing when the reference is not ours or its store cannot recover it (the item
   // was removed, the reference comes from another computer, the blob was damaged).
   std::optional<std::string> reveal(std::string_view stored);
-  // Removes the key from every store, so no earlier reference reveals it again.
-  void forget();
+  // Removes every key the stores keep but the one the reference `keep` names (empty: none stays),
+  // so no earlier reference reveals its key again. Gives the reason when the key the reference
+  // `stored` names (the one the page drops) may still be kept; what another store could not
+  // remove is only reported in the log.
+  std::optional<std::string> forget(std::string_view stored, std::string_view keep);
 
  private:
   std::vector<SecretStore*> stores_;

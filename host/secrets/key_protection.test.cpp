@@ -11,6 +11,8 @@ namespace {
 class MemoryStore final : public SecretStore {
  public:
   MemoryStore(std::string kind, bool refuses = false) : kind_(std::move(kind)), refuses_(refuses) {}
+  // Set: the store cannot be reached any more, so it removes nothing.
+  std::optional<std::string> unreachable;
   std::string_view kind() const override { return kind_; }
   std::optional<std::string> keep(std::string_view secret) override {
     if (refuses_) return std::nullopt;
@@ -22,7 +24,11 @@ class MemoryStore final : public SecretStore {
     const auto found = kept_.find(std::string(payload));
     return found == kept_.end() ? std::nullopt : std::optional(found->second);
   }
-  void forgetAll() override { kept_.clear(); }
+  std::optional<std::string> forgetAllBut(std::string_view kept) override {
+    if (unreachable) return unreachable;
+    std::erase_if(kept_, [kept](const auto& item) { return item.first != kept; });
+    return std::nullopt;
+  }
 
  private:
   std::string kind_;
@@ -61,9 +67,54 @@ TEST(KeyProtection, ForgettingRemovesTheKeyFromEveryStore) {
   KeyProtection fallback{&refusing, &sealed};
   const std::string inService = preferred.protect("sk-live-1").value();
   const std::string inSealed = fallback.protect("sk-live-2").value();
-  preferred.forget();
+  EXPECT_EQ(preferred.forget(inService, ""), std::nullopt);
   EXPECT_EQ(preferred.reveal(inService), std::nullopt);
   EXPECT_EQ(preferred.reveal(inSealed), std::nullopt);
+}
+
+// A new key is stored by the page after it was protected, and that store may be refused: until
+// the page says which reference it now holds, the earlier key still opens.
+TEST(KeyProtection, EarlierKeysGoOnlyOnceThePageKeepsTheNewReference) {
+  MemoryStore service("service"), sealed("sealed"), refusing("service", true);
+  KeyProtection preferred{&service, &sealed};
+  KeyProtection fallback{&refusing, &sealed};
+  const std::string first = preferred.protect("sk-live-1").value();
+  const std::string second = preferred.protect("sk-live-2").value();
+  const std::string sealedOne = fallback.protect("sk-live-3").value();
+  EXPECT_EQ(preferred.reveal(first), "sk-live-1");
+
+  EXPECT_EQ(preferred.forget("", second), std::nullopt);
+  EXPECT_EQ(preferred.reveal(first), std::nullopt);
+  EXPECT_EQ(preferred.reveal(sealedOne), std::nullopt);
+  EXPECT_EQ(preferred.reveal(second), "sk-live-2");
+}
+
+// A store that cannot be reached removes nothing: that fails the call when the key the page drops
+// is in it, and is only reported when it can hold earlier keys only.
+TEST(KeyProtection, ForgettingFailsWhenTheDroppedKeyMayStillBeKept) {
+  struct Case {
+    const char* name;
+    bool droppedInService;  // else sealed
+    bool keepsNewInSealed;  // the page keeps a new sealed key
+    std::optional<std::string> failure;
+  };
+  const Case cases[] = {
+      {"the dropped key is in the store", true, false, "locked"},
+      {"the dropped key is in another store", false, false, std::nullopt},
+      {"the page stored a new key", true, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryStore service("service"), sealed("sealed"), refusing("service", true);
+    KeyProtection protection{&service, &sealed};
+    KeyProtection fallback{&refusing, &sealed};
+    const std::string dropped = (c.droppedInService ? protection : fallback).protect("k1").value();
+    const std::string kept = fallback.protect("k2").value();
+    service.unreachable = "locked";
+    EXPECT_EQ(protection.forget(c.keepsNewInSealed ? "" : dropped, c.keepsNewInSealed ? kept : ""),
+              c.failure);
+    EXPECT_EQ(protection.reveal(kept), c.keepsNewInSealed ? std::optional("k2") : std::nullopt);
+  }
 }
 
 }  // namespace

@@ -128,9 +128,9 @@ std::optional<std::string> SealedFileStore::recover(std::string_view payload) {
   return secret;
 }
 
-void SealedFileStore::forgetAll() {
-  if (::unlink(keyFile_.c_str()) != 0 && errno != ENOENT)
-    report(keyFile_, "cannot be removed", errno);
+std::optional<std::string> SealedFileStore::forgetAllBut(std::string_view kept) {
+  if (!kept.empty() || ::unlink(keyFile_.c_str()) == 0 || errno == ENOENT) return std::nullopt;
+  return "the sealing key " + keyFile_.string() + " cannot be removed: " + systemErrorText(errno);
 }
 
 }  // namespace voltwise::host

@@ -21,8 +21,9 @@ class SealedFileStore final : public SecretStore {
   std::string_view kind() const override { return "sealed"; }
   std::optional<std::string> keep(std::string_view secret) override;
   std::optional<std::string> recover(std::string_view payload) override;
-  // Removes the sealing key: no blob sealed with it can be opened again.
-  void forgetAll() override;
+  // Removes the sealing key, so no blob sealed with it can be opened again; unless a blob is
+  // kept, which the key must still open.
+  std::optional<std::string> forgetAllBut(std::string_view kept) override;
 
  private:
   std::filesystem::path keyFile_;

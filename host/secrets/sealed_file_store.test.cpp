@@ -43,11 +43,15 @@ TEST(SealedFileStore, SealsWithAPrivateKeyFileAndOpensAgain) {
   EXPECT_EQ(store.recover(*second), kKey);
   EXPECT_EQ(store.recover(store.keep("").value()), "");
 
+  // A blob the page keeps still opens: the sealing key stays.
+  EXPECT_EQ(store.forgetAllBut(*second), std::nullopt);
+  EXPECT_EQ(store.recover(*second), kKey);
+
   // The learner removed the key: with the sealing key gone, no blob opens again.
-  store.forgetAll();
+  EXPECT_EQ(store.forgetAllBut(""), std::nullopt);
   EXPECT_FALSE(fs::exists(keyFile));
   EXPECT_EQ(again.recover(*payload), std::nullopt);
-  store.forgetAll();  // nothing left to remove is no failure
+  EXPECT_EQ(store.forgetAllBut(""), std::nullopt);  // nothing left to remove is no failure
 }
 
 TEST(SealedFileStore, WhatItCannotOpenRevealsNothing) {

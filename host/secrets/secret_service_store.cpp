@@ -34,29 +34,16 @@ bool isId(std::string_view text) {
   return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-void reportAndClear(std::string_view what, GError*& error) {
-  std::cerr << "voltwise: the Secret Service " << what << ": "
-            << (error != nullptr ? error->message : "no answer") << "\n";
+// "the Secret Service <what>: <why>"; clears `error`.
+std::string failure(std::string_view what, GError*& error) {
+  std::string text = "the Secret Service " + std::string(what) + ": " +
+                     (error != nullptr ? error->message : "no answer");
   g_clear_error(&error);
+  return text;
 }
 
-// Removes the app's items other than `kept` (all of them when it is empty).
-void forgetOthers(const std::string& kept) {
-  GError* error = nullptr;
-  GList* found =
-      secret_password_search_sync(apiKeySchema(), SECRET_SEARCH_ALL, nullptr, &error, nullptr);
-  if (error != nullptr) return reportAndClear("did not list the earlier keys", error);
-  for (GList* item = found; item != nullptr; item = item->next) {
-    GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(item->data));
-    const auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "id"));
-    if (id != nullptr && kept != id &&
-        !secret_password_clear_sync(apiKeySchema(), nullptr, &error, "id", id, nullptr) &&
-        error != nullptr) {
-      reportAndClear("did not remove an earlier key", error);
-    }
-    g_hash_table_unref(attributes);
-  }
-  g_list_free_full(found, g_object_unref);
+void reportAndClear(std::string_view what, GError*& error) {
+  std::cerr << "voltwise: " << failure(what, error) << "\n";
 }
 
 }  // namespace
@@ -71,7 +58,6 @@ std::optional<std::string> SecretServiceStore::keep(std::string_view secret) {
     reportAndClear("did not keep the key", error);
     return std::nullopt;
   }
-  forgetOthers(id);
   return id;
 }
 
@@ -88,8 +74,25 @@ std::optional<std::string> SecretServiceStore::recover(std::string_view payload)
   return result;
 }
 
-void SecretServiceStore::forgetAll() {
-  forgetOthers("");
+std::optional<std::string> SecretServiceStore::forgetAllBut(std::string_view kept) {
+  GError* error = nullptr;
+  GList* found =
+      secret_password_search_sync(apiKeySchema(), SECRET_SEARCH_ALL, nullptr, &error, nullptr);
+  if (error != nullptr) return failure("did not list the app's keys", error);
+  std::optional<std::string> result;
+  for (GList* item = found; item != nullptr && !result; item = item->next) {
+    GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(item->data));
+    const auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "id"));
+    // Clearing removes nothing, and says nothing, when the item is in a locked keyring.
+    if (id != nullptr && kept != id &&
+        !secret_password_clear_sync(apiKeySchema(), nullptr, &error, "id", id, nullptr)) {
+      result = error != nullptr ? failure("did not remove a key", error)
+                                : "the Secret Service did not remove a key: the keyring is locked";
+    }
+    g_hash_table_unref(attributes);
+  }
+  g_list_free_full(found, g_object_unref);
+  return result;
 }
 
 }  // namespace voltwise::host

@@ -1,6 +1,6 @@
 // The desktop's Secret Service (GNOME Keyring, KWallet) through libsecret: the key is an item of
 // the default collection with a random `id` attribute, and the reference's payload is that id.
-// Keeping a new key removes the app's earlier items, so a replaced key does not linger.
+// A replaced key's item goes once the page has stored the new reference (forgetAllBut).
 #pragma once
 
 #include <optional>
@@ -17,7 +17,7 @@ class SecretServiceStore final : public SecretStore {
   // Nothing when no Secret Service answers on the session bus (or it refuses the item).
   std::optional<std::string> keep(std::string_view secret) override;
   std::optional<std::string> recover(std::string_view payload) override;
-  void forgetAll() override;
+  std::optional<std::string> forgetAllBut(std::string_view kept) override;
 };
 
 }  // namespace voltwise::host

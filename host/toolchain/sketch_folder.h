@@ -1,7 +1,6 @@
 // The sketch folder of one run: "voltwise_sketch" inside a fresh folder that only this user can
-// enter, under the user's own runtime folder (or cache folder), removed when the run ends. Another
-// local user can neither predict nor plant anything where the sketch goes: every folder on the
-// way is opened relative to its parent without following links and must belong to this user.
+// enter, in the app's run folder (toolchain/app_run_folder.h), removed when the run ends. Another
+// local user can neither predict nor plant anything where the sketch goes.
 #pragma once
 
 #include <string>

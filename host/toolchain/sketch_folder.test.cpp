@@ -132,12 +132,37 @@ TEST_F(SketchFolderTest, RefusesLinksAndFoldersOfOtherUsers) {
       {"runtime folder of another user", [&] { return foreignOwnedFolder(tempDir()); },
        foreignOwnedFolder(tempDir()).string() + " belongs to another user"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Only root can hand a folder to another user.
+  if (::geteuid() == 0) {
+    all.push_back({"app's folder of another user",
+                   [&] {
+                     fs::create_directory(runtime / "voltwise");
+                     if (::chown((runtime / "voltwise").c_str(), 65534, 65534) != 0)
+                       throw std::runtime_error("chown failed");
+                     return runtime;
+                   },
+                   (runtime / "voltwise").string() + " belongs to another user"});
+  }
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     fs::remove_all(runtime / "voltwise");
     setEnv("XDG_RUNTIME_DIR", c.plant().string());
     EXPECT_EQ(refusal(), c.refusal);
     EXPECT_TRUE(fs::is_empty(elsewhere)) << "something was made through the link";
+  }
+}
+
+// The app's folder is kept between runs: one that others may write into (left by an earlier
+// version, or made under a loose umask) is made private again before a run goes into it.
+TEST_F(SketchFolderTest, AnAppFolderOpenToOthersIsMadePrivate) {
+  for (const fs::perms open : {fs::perms::all, fs::perms::owner_all | fs::perms::group_all,
+                               fs::perms::owner_all | fs::perms::others_read}) {
+    fs::remove_all(runtimeDir() / "voltwise");
+    fs::create_directory(runtimeDir() / "voltwise");
+    fs::permissions(runtimeDir() / "voltwise", open);
+    const SketchFolder folder = created();
+    EXPECT_EQ(modeOf(runtimeDir() / "voltwise"), fs::perms::owner_all);
   }
 }
 

@@ -14,6 +14,10 @@ class Installer {
  public:
   virtual ~Installer() = default;
 
+  // Nothing when this copy of the app may update itself; otherwise why not (it is managed
+  // elsewhere). Asked before anything is downloaded.
+  virtual std::optional<Failure> cannotUpdate() const = 0;
+
   // Installs the package so that the next start runs the new version; on failure the installed
   // app is left exactly as it was.
   virtual std::optional<Failure> install(const PackageFile& package) = 0;

@@ -35,6 +35,7 @@ Checked<std::optional<AvailableUpdate>> Updater::check() {
 }
 
 std::optional<Failure> Updater::downloadAndInstall(const AvailableUpdate& update) {
+  if (auto refusal = installer_.cannotUpdate()) return refusal;
   const Checked<MinisignPublicKey> key = parsePublicKeySetting(settings_.publicKey);
   if (!key.ok()) return key.failure();
   const std::optional<std::string> signatureFile = decodeBase64Text(update.package.signature);

@@ -2,16 +2,40 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/linux/per_user_install.h"
 #include "toolchain/testing/fake_arduino_cli.h"
 #include "updater/testing/loopback_server.h"
 #include "updater/testing/release_fixture.h"
+
+// Every fsync of this test program, as the path its descriptor named at that moment: the one
+// way to see what the installer put on disk, and when.
+std::mutex flushedMutex;
+std::vector<std::string> flushedPaths;
+
+extern "C" int fsync(int fd) {
+  static const auto realFsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  char path[PATH_MAX];
+  const ssize_t length =
+      readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+  if (length > 0) {
+    std::lock_guard lock(flushedMutex);
+    flushedPaths.emplace_back(path, static_cast<std::size_t>(length));
+  }
+  return realFsync(fd);
+}
 
 namespace voltwise::host {
 namespace {
@@ -64,6 +88,7 @@ class UpdaterTest : public ::testing::Test {
     fs::create_directory(appFolder());
     writeProgram(appFolder() / "voltwise", kOldProgram);
     writeFile(appFolder() / "old-only.txt", "gone after the update");
+    writeFile(appFolder() / PerUserInstall::kMarker, "");
     settings.endpoint = server.base() + "/downloads/latest.json";
     settings.publicKey = releases->trusted.publicKeySetting;
     settings.currentVersion = "0.3.2";
@@ -159,6 +184,7 @@ TEST_F(UpdaterTest, InstallsAPackageSignedInEitherFormAndRemovesTheOldFolderOnTh
     EXPECT_FALSE(fs::exists(appFolder() / "old-only.txt"));
     EXPECT_EQ(fs::status(appFolder() / "voltwise").permissions() & fs::perms::owner_exec,
               fs::perms::owner_exec);
+    EXPECT_TRUE(fs::is_regular_file(appFolder() / PerUserInstall::kMarker));  // updates again
     // The old version waits beside the new one until the new one has started and asks.
     EXPECT_EQ(readFile(installer.workFolder() / "app" / "voltwise"), kOldProgram);
     settings.currentVersion = "0.3.3";
@@ -354,6 +380,84 @@ TEST_F(UpdaterTest, InstallsNothingFromAnArchiveThatIsNotAPlainAppFolder) {
     EXPECT_EQ(checkAndInstall(), message);
     expectNothingInstalled();
     EXPECT_FALSE(fs::exists(home.path() / "voltwise" / ".." / ".." / "voltwise"));
+  }
+}
+
+// A power cut right after an update must not leave a folder of empty files: everything of the
+// new version is on disk while it still waits in the work folder, and the swap itself after.
+TEST_F(UpdaterTest, FlushesTheNewVersionToDiskBeforeSwappingItIn) {
+  {
+    std::lock_guard lock(flushedMutex);
+    flushedPaths.clear();
+  }
+  ASSERT_EQ(checkAndInstall(), "");
+  const fs::path parent = fs::canonical(home.path());
+  const fs::path staged = parent / ".voltwise.update" / "app";
+  std::lock_guard lock(flushedMutex);
+  for (const fs::path& path : {staged / "voltwise", staged / "lessons.dat", staged,
+                               staged.parent_path(), parent}) {
+    EXPECT_NE(std::ranges::find(flushedPaths, path.string()), flushedPaths.end()) << path;
+  }
+}
+
+// Another copy of the app is unpacking an update (it holds the install's lock, a file beside the
+// install) when this copy starts: this copy's clean-up of what an earlier update left must not
+// remove the folder being filled.
+TEST_F(UpdaterTest, ACopyStartingWhileAnotherInstallsLeavesItsWorkFolder) {
+  fs::create_directories(installer.workFolder() / "app");
+  writeFile(installer.workFolder() / "app" / "voltwise", "half unpacked");
+  const int lock = ::open((home.path() / ".voltwise.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  ASSERT_TRUE(updater().check().ok());
+  EXPECT_EQ(readFile(installer.workFolder() / "app" / "voltwise"), "half unpacked");
+
+  ::close(lock);  // that install has ended
+  ASSERT_TRUE(updater().check().ok());
+  EXPECT_FALSE(fs::exists(installer.workFolder()));
+}
+
+// The app runs from a folder its own per-user install did not make (a system package, a copy of
+// another user): it installs nothing there and removes nothing beside it.
+TEST_F(UpdaterTest, TouchesNoFolderItsOwnInstallDidNotMake) {
+  const fs::path marker = appFolder() / PerUserInstall::kMarker;
+  std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"no marker", [&] { fs::remove(marker); }},
+      {"the marker is a link",
+       [&] {
+         fs::remove(marker);
+         fs::create_symlink(home.path() / "lessons.dat", marker);
+       }},
+      {"the marker is a folder",
+       [&] {
+         fs::remove(marker);
+         fs::create_directory(marker);
+       }},
+  };
+  // Only root can hand a file to another user.
+  if (::geteuid() == 0) {
+    for (const fs::path& path : {marker, appFolder()}) {
+      cases.emplace_back(path.filename().string() + " of another user", [path] {
+        if (::chown(path.c_str(), 65534, 65534) != 0) throw std::runtime_error("chown failed");
+      });
+    }
+  }
+  for (const auto& [name, plant] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(appFolder());
+    SetUp();
+    plant();
+    // What lies where the work folder would go is not ours to remove either.
+    fs::create_directories(installer.workFolder());
+    writeFile(installer.workFolder() / "kept.txt", "someone else's");
+    const std::size_t requests = server.userAgents().size();
+    EXPECT_EQ(checkAndInstall(), "this copy of the app is managed elsewhere (" +
+                                     appFolder().string() +
+                                     " is not a folder the app installed for this user), so it "
+                                     "cannot update itself: update it the way it was installed");
+    EXPECT_EQ(server.userAgents().size(), requests + 1);  // the manifest, not the package
+    EXPECT_EQ(readFile(appFolder() / "voltwise"), kOldProgram);
+    EXPECT_EQ(readFile(installer.workFolder() / "kept.txt"), "someone else's");
+    fs::remove_all(installer.workFolder());
   }
 }
 

@@ -62,8 +62,11 @@ def memory_kib(pids):
 
 def measure(command):
     home = tempfile.mkdtemp(prefix="voltwise-bench-")
+    # A runtime folder of its own too: a copy of the app running on the desktop would otherwise
+    # take the start as its own (one running copy per user) and show its window instead.
+    os.mkdir(f"{home}/run", 0o700)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-               XDG_CONFIG_HOME=f"{home}/config")
+               XDG_CONFIG_HOME=f"{home}/config", XDG_RUNTIME_DIR=f"{home}/run")
     started = time.time()
     process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                start_new_session=True)

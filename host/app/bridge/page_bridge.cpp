@@ -134,7 +134,7 @@ void PageBridge::receive(std::string_view message) {
     case Route::revealSecret:
       return secrets_.reveal(args, answerLater(document, id));
     case Route::forgetSecrets:
-      return secrets_.forget(answerLater(document, id));
+      return secrets_.forget(args, answerLater(document, id));
   }
 }
 
@@ -180,7 +180,7 @@ void PageBridge::runCommand(std::uint64_t document, const Json& id, std::string 
 }
 
 void PageBridge::answer(std::uint64_t document, const Json& id, bool ok, Json value) {
-  if (document != document_) return;
+  if (viewGone_ || document != document_) return;
   deliver_(Json{{"id", id}, {"ok", ok}, {"value", std::move(value)}}.dump(
       -1, ' ', false, Json::error_handler_t::replace));
 }

@@ -1,7 +1,8 @@
 // The host side of the page's one message channel. The page sends `{id, name, args}` as JSON text;
 // every message with an id gets exactly one answer `{id, ok, value}` (value: the result, or the
-// failure text), unless the page has since been reloaded: answers for an earlier document are
-// dropped, so a reloaded page never receives a reply meant for a call it did not make.
+// failure text), unless the page has since been reloaded or the web view is gone: answers for an
+// earlier document are dropped, so a reloaded page never receives a reply meant for a call it did
+// not make, and none is delivered once there is no view to deliver it to.
 //
 // Names are a fixed table: the three commands go to the CommandWorker, the updater's calls to the
 // UpdateFacility, the key protection's to the SecretFacility, the other facilities to the
@@ -43,6 +44,9 @@ class PageBridge {
     chosenFile_.reset();
   }
 
+  // The web view is gone (its window closed): from now on every answer is dropped.
+  void viewGone() { viewGone_ = true; }
+
  private:
   void answer(std::uint64_t document, const nlohmann::ordered_json& id, bool ok,
               nlohmann::ordered_json value);
@@ -64,6 +68,7 @@ class PageBridge {
   PostToMainThread post_;
   Deliver deliver_;
   std::uint64_t document_ = 0;
+  bool viewGone_ = false;
   std::optional<std::string> chosenFile_;  // what the save dialog last returned, until written
 };
 

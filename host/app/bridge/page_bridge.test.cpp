@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -63,20 +64,27 @@ class RecordingFacilities final : public HostFacilities {
   std::optional<std::string> restartFailure;
 };
 
-// Keeps keys in memory under the payload "n<count>".
+// Keeps keys in memory under the payloads "n0", "n1", …; one that is locked removes nothing.
 class MemoryStore final : public SecretStore {
  public:
   std::string_view kind() const override { return "memory"; }
   std::optional<std::string> keep(std::string_view secret) override {
-    kept.emplace_back(secret);
-    return "n" + std::to_string(kept.size() - 1);
+    const std::string payload = "n" + std::to_string(made++);
+    kept[payload] = secret;
+    return payload;
   }
   std::optional<std::string> recover(std::string_view payload) override {
-    const std::size_t index = std::strtoul(std::string(payload.substr(1)).c_str(), nullptr, 10);
-    return index < kept.size() ? std::optional(kept[index]) : std::nullopt;
+    const auto found = kept.find(std::string(payload));
+    return found == kept.end() ? std::nullopt : std::optional(found->second);
   }
-  void forgetAll() override { kept.clear(); }
-  std::vector<std::string> kept;
+  std::optional<std::string> forgetAllBut(std::string_view keptPayload) override {
+    if (locked) return "the keyring is locked";
+    std::erase_if(kept, [keptPayload](const auto& item) { return item.first != keptPayload; });
+    return std::nullopt;
+  }
+  std::map<std::string, std::string> kept;
+  int made = 0;
+  bool locked = false;
 };
 
 class PageBridgeTest : public ::testing::Test {
@@ -293,7 +301,7 @@ TEST_F(PageBridgeTest, ProtectsAndRevealsTheKeyThroughTheMainThread) {
       sendAndWait({{"id", 1}, {"name", "protect_secret"}, {"args", {{"secret", "sk-live-0042"}}}});
   EXPECT_EQ(stored,
             (Json{{"id", 1}, {"ok", true}, {"value", {{"stored", "vw-secret:1:memory:n0"}}}}));
-  EXPECT_EQ(memory.kept, std::vector<std::string>{"sk-live-0042"});
+  EXPECT_EQ(memory.kept, (std::map<std::string, std::string>{{"n0", "sk-live-0042"}}));
 
   const std::pair<std::string, Json> reveals[] = {
       {"vw-secret:1:memory:n0", "sk-live-0042"},
@@ -329,6 +337,10 @@ TEST_F(PageBridgeTest, SecretCallsWithMalformedArgumentsFail) {
        "key stored"},
       {{{"name", "reveal_secret"}, {"args", {{"stored", nullptr}}}},
        "invalid args `stored` for command `reveal_secret`: expected a string"},
+      {{{"name", "forget_secrets"}, {"args", {{"keep", 5}}}},
+       "invalid args `keep` for command `forget_secrets`: expected a string"},
+      {{{"name", "forget_secrets"}, {"args", {{"stored", false}}}},
+       "invalid args `stored` for command `forget_secrets`: expected a string"},
   };
   int id = 0;
   for (const auto& [call, failure] : cases) {
@@ -337,6 +349,32 @@ TEST_F(PageBridgeTest, SecretCallsWithMalformedArgumentsFail) {
     EXPECT_EQ(sendAndWait(message), (Json{{"id", id}, {"ok", false}, {"value", failure}})) << call;
   }
   EXPECT_TRUE(memory.kept.empty());
+}
+
+// A new key is protected, then stored by the page, which only then has the earlier keys removed;
+// removing the stored key fails while its store cannot remove it.
+TEST_F(PageBridgeTest, ForgetsEarlierKeysOnlyWhenAskedAndSaysWhenItCannot) {
+  const Json protect = {{"name", "protect_secret"}, {"args", {{"secret", "sk-1"}}}};
+  for (int id = 1; id <= 2; ++id) {
+    Json call = protect;
+    call["id"] = id;
+    ASSERT_EQ(sendAndWait(call)["ok"], true);
+  }
+  EXPECT_EQ(memory.kept.size(), 2u);  // the page may still hold the first reference
+  EXPECT_EQ(sendAndWait({{"id", 3},
+                         {"name", "forget_secrets"},
+                         {"args", {{"keep", "vw-secret:1:memory:n1"}}}}),
+            (Json{{"id", 3}, {"ok", true}, {"value", Json::object()}}));
+  EXPECT_EQ(memory.kept, (std::map<std::string, std::string>{{"n1", "sk-1"}}));
+
+  memory.locked = true;
+  EXPECT_EQ(sendAndWait({{"id", 4},
+                         {"name", "forget_secrets"},
+                         {"args", {{"stored", "vw-secret:1:memory:n1"}}}}),
+            (Json{{"id", 4},
+                  {"ok", false},
+                  {"value", "the key cannot be removed: the keyring is locked"}}));
+  EXPECT_EQ(memory.kept.size(), 1u);
 }
 
 TEST_F(PageBridgeTest, UpdateCallsAnswerFromTheirOwnThreadThroughTheMainThread) {
@@ -372,6 +410,17 @@ TEST_F(PageBridgeTest, DropsAnswersMeantForAnEarlierDocument) {
 
   EXPECT_EQ(send({{"id", 1}, {"name", "app_version"}}),
             (Json{{"id", 1}, {"ok", true}, {"value", "0.3.2"}}));
+}
+
+// The window closed while calls were running: the app's main loop goes on for a while (WebKit
+// writes the page's storage), and their answers arrive then, with no view left to take them.
+TEST_F(PageBridgeTest, DropsEveryAnswerOnceTheViewIsGone) {
+  send({{"id", 1}, {"name", "save_dialog"}});
+  send({{"id", 2}, {"name", "reveal_secret"}, {"args", {{"stored", "vw-secret:1:memory:n0"}}}});
+  bridge.viewGone();
+  facilities.pending("/tmp/late.ino");
+  ASSERT_TRUE(runNextPostedTask());
+  EXPECT_TRUE(replies.empty());
 }
 
 }  // namespace

@@ -11,12 +11,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The text argument `key`, or nothing with `failure` set in the commands' argument-error form.
+enum class Argument { required, optional };
+
+// The text argument `key` ("" when an optional one is absent), or nothing with `failure` set in
+// the commands' argument-error form.
 std::optional<std::string> textArgument(const Json& args, const char* command, const char* key,
-                                        std::string& failure) {
+                                        Argument argument, std::string& failure) {
   const std::string prefix =
       "invalid args `" + std::string(key) + "` for command `" + command + "`: ";
   if (!args.is_object() || !args.contains(key)) {
+    if (argument == Argument::optional) return std::string();
     failure = prefix + "command " + command + " missing required key " + key;
     return std::nullopt;
   }
@@ -31,7 +35,8 @@ std::optional<std::string> textArgument(const Json& args, const char* command, c
 
 void SecretFacility::protect(const Json& args, Done onDone) {
   std::string failure;
-  std::optional<std::string> secret = textArgument(args, "protect_secret", "secret", failure);
+  std::optional<std::string> secret =
+      textArgument(args, "protect_secret", "secret", Argument::required, failure);
   if (!secret) return onDone(false, failure);
   runLocked(
       [this, onDone, secret = std::move(*secret)] {
@@ -44,7 +49,8 @@ void SecretFacility::protect(const Json& args, Done onDone) {
 
 void SecretFacility::reveal(const Json& args, Done onDone) {
   std::string failure;
-  std::optional<std::string> stored = textArgument(args, "reveal_secret", "stored", failure);
+  std::optional<std::string> stored =
+      textArgument(args, "reveal_secret", "stored", Argument::required, failure);
   if (!stored) return onDone(false, failure);
   runLocked(
       [this, onDone, stored = std::move(*stored)] {
@@ -54,10 +60,17 @@ void SecretFacility::reveal(const Json& args, Done onDone) {
       "the key cannot be read: ", onDone);
 }
 
-void SecretFacility::forget(Done onDone) {
+void SecretFacility::forget(const Json& args, Done onDone) {
+  std::string failure;
+  std::optional<std::string> stored =
+      textArgument(args, "forget_secrets", "stored", Argument::optional, failure);
+  std::optional<std::string> keep =
+      textArgument(args, "forget_secrets", "keep", Argument::optional, failure);
+  if (!stored || !keep) return onDone(false, failure);
   runLocked(
-      [this, onDone] {
-        protection_.forget();
+      [this, onDone, stored = std::move(*stored), keep = std::move(*keep)] {
+        if (std::optional<std::string> kept = protection_.forget(stored, keep))
+          return onDone(false, "the key cannot be removed: " + *kept);
         onDone(true, Json::object());
       },
       "the key cannot be removed: ", onDone);

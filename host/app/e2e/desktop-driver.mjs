@@ -50,12 +50,17 @@ export function fakeToolLog() {
 // real one installed on the machine is never used instead.
 export function testEnvironment(extra = {}) {
   const tmp = join(home, 'tmp');
+  const runtime = join(home, 'run');
   mkdirSync(tmp, { recursive: true });
+  mkdirSync(runtime, { recursive: true, mode: 0o700 });
   return {
     ...process.env,
     VOLTWISE_E2E_MARK: marker,
     HOME: home,
     TMPDIR: tmp,
+    // The app's run folder (and in it the lock that keeps the app to one running copy) is the
+    // run's own: apps of other test runs on this machine are other users' apps to this one.
+    XDG_RUNTIME_DIR: runtime,
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_CONFIG_HOME: join(home, 'config'),
@@ -162,6 +167,20 @@ export function webProcesses() {
   return markedProcesses().filter((p) => p.exe.endsWith('/WebKitWebProcess'));
 }
 
+// WebKit's network processes of this run (they keep the page's local storage).
+export function networkProcesses() {
+  return markedProcesses().filter((p) => p.exe.endsWith('/WebKitNetworkProcess'));
+}
+
+// Ended (or ended and not yet reaped by its parent).
+export function processEnded(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
 function endEverything() {
   for (const child of children) child.kill('SIGKILL');
   for (const { pid } of markedProcesses()) {
@@ -200,9 +219,11 @@ export function runTool(command, args) {
   });
 }
 
-// X windows of the app that are on screen (the main window, and a dialog while one is open).
-export async function visibleWindows() {
-  const found = await runTool('xdotool', ['search', '--onlyvisible', '--class', 'voltwise']).catch(() => '');
+// X windows of the app that are on screen (the main window, and a dialog while one is open); of
+// the app process `pid` only, when given.
+export async function visibleWindows(pid) {
+  const which = pid === undefined ? ['--class', 'voltwise'] : ['--pid', String(pid)];
+  const found = await runTool('xdotool', ['search', '--onlyvisible', ...which]).catch(() => '');
   return found.trim().split('\n').filter(Boolean);
 }
 
@@ -263,14 +284,25 @@ export class Session {
       ...(relayUrl && { VOLTWISE_TEST_RELAY_URL: relayUrl }),
       ...env,
     });
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env: driverEnv, stdio: 'inherit' });
+    // The app's output comes through the driver's: shown as it comes, and kept for the case.
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env: driverEnv,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     children.push(driver);
+    let output = '';
+    for (const [stream, shown] of [[driver.stdout, process.stdout], [driver.stderr, process.stderr]]) {
+      stream.on('data', (chunk) => {
+        output += chunk;
+        shown.write(chunk);
+      });
+    }
     const base = `http://127.0.0.1:${port}`;
     await waitUntil('WebKitWebDriver to answer', async () => (await fetch(`${base}/status`)).ok);
     const created = await request(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
     });
-    const session = new Session(base, created.sessionId);
+    const session = new Session(base, created.sessionId, () => output);
     await session.command('POST', '/timeouts', { script: 60_000 });
     await waitUntil('the page to load', () =>
       session.script('return document.readyState === "complete" && location.href.startsWith("voltwise://app/")'),
@@ -278,9 +310,15 @@ export class Session {
     return session;
   }
 
-  constructor(base, id) {
+  constructor(base, id, output) {
     this.base = base;
     this.id = id;
+    this.readOutput = output;
+  }
+
+  // What the app (and the driver) have printed so far.
+  get output() {
+    return this.readOutput();
   }
 
   command(method, path, body) {

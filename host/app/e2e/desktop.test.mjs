@@ -1,7 +1,9 @@
 // End-to-end test of the desktop app: the host as the page sees it — the bridge, the facilities,
 // the window, a run on the CommandWorker, the save dialog (and the file written where it chose)
 // and restart.
+import { spawn } from 'node:child_process';
 import { readFileSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import {
@@ -12,9 +14,12 @@ import {
   expectEachAnsweredOnce,
   fakeToolLog,
   home,
+  networkProcesses,
   options,
+  processEnded,
   runCase,
   runTool,
+  testEnvironment,
   visibleWindows,
   waitForVisibleWindows,
   waitUntil,
@@ -240,16 +245,71 @@ await runCase({
     await session.end();
   },
 
-  // A fresh copy of the app starts and this one ends.
+  // A fresh copy of the app starts and this one ends; the fresh one opens its window only once
+  // this one has ended (and so has written the page's storage). Here WebKit's network process,
+  // which writes that storage, is held, so the old copy takes its time to end.
   async restart() {
     const session = await Session.start();
     const before = appProcesses().map((p) => p.pid);
     assert.equal(before.length, 1);
+    const [network] = await waitUntil('the network process', () => networkProcesses().length === 1 && networkProcesses());
+    process.kill(network.pid, 'SIGSTOP');
     // The old app may end before its answer arrives, so the call is not awaited.
     await session.script(`${PROBE} window.__probe.call('restart', {});`);
-    await waitUntil('one fresh app process in place of the old one', () => {
-      const now = appProcesses().map((p) => p.pid);
-      return !now.includes(before[0]) && now.length === 1;
+    const fresh = await waitUntil(
+      'the fresh copy to show its window',
+      async () => {
+        const [started] = appProcesses().filter((p) => p.pid !== before[0]);
+        return started && (await visibleWindows(started.pid)).length > 0 && started;
+      },
+      { timeoutMs: 90_000 },
+    );
+    assert.ok(processEnded(before[0]), 'the fresh copy showed its window while the old one still ran');
+    assert.deepEqual(appProcesses().map((p) => p.pid), [fresh.pid]);
+  },
+
+  // The window closes while a call still runs, and its answer comes while the app ends (WebKit
+  // writes the page's storage then; held here, so that takes a while): the answer must not go to
+  // the web view, which is gone.
+  async answer_after_close() {
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    let asked = false;
+    const updateServer = createServer(async (request, response) => {
+      asked = true;
+      await held;
+      response.writeHead(404).end();
     });
+    await new Promise((resolve) => updateServer.listen(0, '127.0.0.1', resolve));
+    updateServer.unref(); // the case's end ends the process
+    const session = await Session.start({
+      env: { VOLTWISE_TEST_UPDATE_HOST: `http://127.0.0.1:${updateServer.address().port}` },
+    });
+    // The page checks for updates when the workspace first shows.
+    await waitUntil('the update check to ask', () => asked);
+    const [app] = appProcesses();
+    const [network] = await waitUntil('the network process', () => networkProcesses().length === 1 && networkProcesses());
+    process.kill(network.pid, 'SIGSTOP');
+    await session.script('window.close()');
+    await waitForVisibleWindows(0);
+    release();
+    await waitUntil('the app to end', () => processEnded(app.pid), { timeoutMs: 60_000 });
+    assert.doesNotMatch(session.output, /WEBKIT_IS_WEB_VIEW/);
+  },
+
+  // Starting the app again brings the running window to the front, and the new start ends: there
+  // is only ever one window.
+  async single_window() {
+    const session = await Session.start();
+    const [window] = await waitForVisibleWindows(1);
+    // Off the screen, as a minimised window is (no window manager runs under Xvfb).
+    await runTool('xdotool', ['windowunmap', '--sync', window]);
+    await waitForVisibleWindows(0);
+    const second = spawn(options.app, [], { env: testEnvironment(), stdio: 'inherit' });
+    await waitUntil('the second start to end', () => second.exitCode !== null || second.signalCode !== null);
+    assert.equal(second.exitCode, 0);
+    assert.deepEqual(await waitForVisibleWindows(1), [window]);
+    assert.equal(appProcesses().length, 1);
+    await session.end();
   },
 });

@@ -20,14 +20,16 @@ function(voltwise_desktop_tests file)
   endforeach()
 endfunction()
 
-voltwise_desktop_tests(desktop.test.mjs page bridge window run_sketch save_dialog clipboard restart)
+voltwise_desktop_tests(desktop.test.mjs page bridge window run_sketch save_dialog clipboard restart
+                       single_window answer_after_close)
 voltwise_desktop_tests(run.test.mjs run_two_boards run_compile_error run_no_board run_responsive)
-voltwise_desktop_tests(storage.test.mjs restart_keeps_course crash_reloads_course)
+voltwise_desktop_tests(storage.test.mjs restart_keeps_course crash_reloads_course crash_loop_shows_help)
 voltwise_desktop_tests(tutor.test.mjs tutor_reply_and_code tutor_circuit_and_run tutor_no_relay)
 
 # The API key at rest, with a Secret Service the test starts (dbus-run-session, gnome-keyring) and
 # with none.
-voltwise_desktop_tests(secrets.test.mjs key_in_secret_service key_sealed_without_secret_service)
+voltwise_desktop_tests(secrets.test.mjs key_in_secret_service key_sealed_without_secret_service
+                       refused_save_keeps_key)
 
 # ▶ Run with the real-compiler stand-in; the first compile builds the Arduino core.
 voltwise_desktop_tests(real-compiler.test.mjs real_compiler_lesson1)

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { Session, home, runCase, waitUntil } from './desktop-driver.mjs';
+import { waitForBubble } from './workspace.mjs';
 
 const realCompiler = fileURLToPath(new URL('../../../tools/avr-arduino-cli/arduino-cli', import.meta.url));
 // The first compile builds the Arduino core, which can take minutes on a busy machine.
@@ -36,9 +37,8 @@ await runCase(
         /Sketch uses \d+ bytes \(\d+%\) of program storage space\. Maximum is 253952 bytes\.\nGlobal variables use \d+ bytes/,
       );
       assert.match(log, /✅ Compiled\n\n▶ Uploading to upload-to-file …\n[^]*✅ Flashed to the board 🎉\n$/);
-      await waitUntil('the chat to tell the run went well', () =>
-        session.script('const ai = document.querySelectorAll(".messages .msg.ai"); return /✅/.test(ai[ai.length - 1]?.textContent ?? "")'),
-      );
+      // "✅ Found your board …" is in the chat before the run: only the run's own answer will do.
+      await waitForBubble(session, 'ai', '✅ Done — go look at your board! 🎉');
       const image = join(home, 'cache', 'voltwise-avr-arduino-cli', 'uploads', 'voltwise_sketch.ino.hex');
       assert.ok(existsSync(image), `no image at ${image}`);
       assert.match(readFileSync(image, 'utf8'), /^:[0-9A-F]+\r?\n/);

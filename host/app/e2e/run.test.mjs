@@ -75,10 +75,10 @@ await runCase({
     const code = await editorText(session);
 
     await session.click('.btn-run');
-    assert.deepEqual(
-      await waitUntil('the run bar', () => runBar(session)),
-      ['Compiling and flashing…', '0s'],
-    );
+    // The bar counts from 0s; a busy machine may first show it a second or two later.
+    const [hint, elapsed] = await waitUntil('the run bar', () => runBar(session));
+    assert.equal(hint, 'Compiling and flashing…');
+    assert.match(elapsed, /^\d+s$/);
     await session.waitForText('.btn-run', '⏳ Running…');
     await session.waitForText('.console', '⏳…');
     await waitForBubble(session, 'ai', 'Okay — compiling and flashing it, give me a few seconds…');

@@ -28,7 +28,8 @@ async function startSecretService() {
 
 const storedSettings = (session) => session.script(`return localStorage.getItem('ai.settings')`);
 
-async function saveKeyInSettings(session, key) {
+// Types the key into Settings and presses Save.
+async function enterKeyInSettings(session, key) {
   await session.click('.icon-btn');
   // The dialog reads the stored settings first; Save is enabled once they are shown.
   await waitUntil('Settings to be ready', () =>
@@ -36,7 +37,12 @@ async function saveKeyInSettings(session, key) {
   );
   await session.type('.modal input[type=password]', key);
   await session.click('.modal .btn-run');
-  await waitUntil('the settings to be stored', async () => (await storedSettings(session)) !== null);
+}
+
+async function saveKeyInSettings(session, key) {
+  const before = await storedSettings(session);
+  await enterKeyInSettings(session, key);
+  await waitUntil('the new settings to be stored', async () => (await storedSettings(session)) !== before);
 }
 
 async function keyIsNeverOnDisk({ secretService }) {
@@ -85,7 +91,40 @@ async function keyIsNeverOnDisk({ secretService }) {
   await second.end();
 }
 
+// A new key whose save the page's storage refuses: the key saved before still opens with the
+// reference the page holds, and goes only once a new key is stored.
+async function refusedSaveKeepsTheKey() {
+  const session = await Session.start({ env: { DBUS_SESSION_BUS_ADDRESS: await startSecretService() } });
+  await saveKeyInSettings(session, 'sk-ant-first-key');
+  const first = JSON.parse(await storedSettings(session)).key;
+  await session.script(`const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'ai.settings') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      return setItem.call(this, key, value);
+    };
+    window.__restoreSetItem = () => { Storage.prototype.setItem = setItem; };`);
+  await enterKeyInSettings(session, 'sk-ant-second-key');
+  await waitUntil('Settings to say the key was not saved', () =>
+    session.script(`return document.querySelector('.modal .modal-error') !== null`),
+  );
+  assert.equal(JSON.parse(await storedSettings(session)).key, first);
+  assert.deepEqual(await session.call('reveal_secret', { stored: first }), { ok: true, value: { secret: 'sk-ant-first-key' } });
+
+  await session.script('window.__restoreSetItem()');
+  await session.click('.modal .btn-run');
+  await waitUntil('the new settings to be stored', async () => JSON.parse(await storedSettings(session)).key !== first);
+  const second = JSON.parse(await storedSettings(session)).key;
+  assert.deepEqual(await session.call('reveal_secret', { stored: second }), { ok: true, value: { secret: 'sk-ant-second-key' } });
+  await waitUntil('the earlier key to be gone', async () =>
+    (await session.call('reveal_secret', { stored: first })).value.secret === null,
+  );
+  await session.end();
+}
+
 await runCase({
+  async refused_save_keeps_key() {
+    await refusedSaveKeepsTheKey();
+  },
   async key_in_secret_service() {
     await keyIsNeverOnDisk({ secretService: true });
   },

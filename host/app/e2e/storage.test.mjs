@@ -9,6 +9,7 @@ import {
   fakeToolLog,
   filesHolding,
   home,
+  processEnded,
   runCase,
   Session,
   startStandInRelay,
@@ -89,6 +90,34 @@ await runCase({
     process.kill(crashed.pid, 'SIGKILL');
     await waitUntil('a new page process', () => webProcesses().some((p) => p.pid !== crashed.pid));
     await waitUntil('the page started again', () => portListings() === 2);
+    assert.equal(appProcesses().length, 1);
+  },
+
+  // A page whose process dies on every load is loaded again three times within the minute, then
+  // the window shows a page that says what happened, in the language the child chose (Chinese,
+  // stored by the page; the system's language here is another).
+  async crash_loop_shows_help() {
+    const env = { LANGUAGE: 'en', LC_ALL: 'C.UTF-8' };
+    // Chosen in an earlier run: on disk once that app has ended.
+    const earlier = await Session.start({ env });
+    await earlier.script(`localStorage.setItem('lang', 'zh')`);
+    await earlier.script('window.close()');
+    await waitUntil('the earlier app to end', () => appProcesses().length === 0);
+    const listedBefore = portListings();
+
+    const session = await Session.start({ env });
+    for (let load = 1; load <= 4; load++) {
+      // Each load has started the workspace (it lists the ports) before its process dies.
+      await waitUntil(`page load ${load}`, () => portListings() === listedBefore + load);
+      const [page] = await waitUntil('its page process', () => webProcesses().length === 1 && webProcesses());
+      process.kill(page.pid, 'SIGKILL');
+      await waitUntil('the page process to end', () => processEnded(page.pid));
+    }
+    await waitUntil('the page that says what happened', () =>
+      session.output.includes('reloads within a minute; showing what happened instead (zh)'),
+    );
+    assert.equal(session.output.match(/loading the page again/g).length, 3);
+    assert.equal(portListings(), listedBefore + 4, 'the page was loaded once more');
     assert.equal(appProcesses().length, 1);
   },
 });

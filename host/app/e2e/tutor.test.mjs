@@ -91,15 +91,15 @@ await runCase({
   },
 
   // No relay at the address: WebKit's own failure text in the error bubble, and the chat is free
-  // for the next message.
+  // for the next message (the box took text before the first one too: only the next message sent
+  // shows it is free again).
   async tutor_no_relay() {
     const session = await Session.start({ relayUrl: `http://127.0.0.1:${await freePort()}` });
     await say(session, 'hi');
     await waitForBubble(session, 'user', 'hi');
     await waitForBubble(session, 'ai', /^I couldn't reach my brain just now \(.+\)\. Check the API key in ⚙\.$/);
-    await waitUntil('the chat box to take text again', () =>
-      session.script(`return document.querySelector('.chat-input input').disabled === false`),
-    );
+    await say(session, 'hello again');
+    await waitForBubble(session, 'user', 'hello again');
     await session.end();
   },
 });

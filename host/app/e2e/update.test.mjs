@@ -8,10 +8,10 @@
 //   VOLTWISE_E2E_RELEASE_TOOL.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
-import { appProcesses, home, options, runCase, Session, waitUntil } from './desktop-driver.mjs';
+import { appProcesses, home, options, processEnded, runCase, Session, waitUntil } from './desktop-driver.mjs';
 
 const env = process.env;
 const version = env.VOLTWISE_E2E_VERSION;
@@ -48,6 +48,8 @@ async function installAndRelease(trusted, signer) {
   mkdirSync(folder, { recursive: true });
   const program = join(folder, 'voltwise');
   copyFileSync(options.app, program);
+  // What the app's own per-user install leaves in the folder: the app updates only such a folder.
+  writeFileSync(join(folder, '.voltwise-per-user-install'), '');
   const release = join(home, 'release');
   const server = await startUpdateServer(release);
   execFileSync(env.VOLTWISE_E2E_RELEASE_TOOL, [
@@ -59,15 +61,6 @@ async function installAndRelease(trusted, signer) {
     env: { VOLTWISE_TEST_UPDATE_HOST: server.base, VOLTWISE_TEST_UPDATE_KEY: trusted.setting },
   });
   return { folder, program, server, session, workFolder: join(home, 'apps', '.voltwise.update') };
-}
-
-// Ended (or ended and not yet reaped by its parent).
-function ended(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
-  } catch {
-    return true;
-  }
 }
 
 async function pressUpdateOnTheBanner(session) {
@@ -90,7 +83,7 @@ await runCase({
     const restarted = await waitUntil('the app to restart as the next version', () => {
       const running = appProcesses(program);
       const asked = server.userAgents.includes(`Voltwise/${nextVersion} (linux-x86_64)`);
-      return ended(before.pid) && running.length === 1 && asked && !existsSync(workFolder) && running[0];
+      return processEnded(before.pid) && running.length === 1 && asked && !existsSync(workFolder) && running[0];
     });
     assert.deepEqual(readFileSync(program), readFileSync(env.VOLTWISE_E2E_NEXT_APP));
     assert.ok(server.userAgents.includes(`Voltwise/${version} (linux-x86_64)`));

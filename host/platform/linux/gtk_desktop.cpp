@@ -5,15 +5,18 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/app_config.h"
 #include "app/app_context.h"
 #include "app/bridge/page_bridge.h"
+#include "app/page/crash_page.h"
 #include "app/page/page_server.h"
 #include "platform/desktop.h"
 #include "platform/linux/first_paint.h"
 #include "platform/linux/gtk_facilities.h"
+#include "platform/linux/single_instance.h"
 #include "platform/linux/web_context_shutdown.h"
 
 // Generated from host/app/icons/icons.gresource.xml.
@@ -113,13 +116,54 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(data)->documentChanged();
 }
 
+// The window is closing: answers that arrive while WebKit writes the page's storage have nowhere
+// to go.
+void onViewDestroyed(GtkWidget*, gpointer data) {
+  static_cast<PageBridge*>(data)->viewGone();
+}
+
+// What the window knows when the page's process ends (app/page/crash_page.h).
+struct PageCrashes {
+  CrashRecovery recovery;
+  // The child's language as the page stored it, read by the host's script as each page starts.
+  std::optional<std::string> storedLanguage;
+};
+
+void onPageLanguage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  std::optional<std::string>& stored = static_cast<PageCrashes*>(data)->storedLanguage;
+  stored.reset();
+  if (jsc_value_is_string(value)) {
+    g_autofree char* text = jsc_value_to_string(value);
+    stored = text;
+  }
+}
+
 // The page's process crashed (or ran out of memory): show the page again, which restores the
-// child's saved course, instead of leaving an empty window. Ending it ourselves is no crash.
+// child's saved course, instead of leaving an empty window; but a page that crashes again and
+// again gives way to one that says so. Ending it ourselves is no crash.
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                            gpointer) {
+                            gpointer data) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  std::cerr << "voltwise: the page's process ended unexpectedly; loading the page again\n";
-  webkit_web_view_reload(view);
+  auto& crashes = *static_cast<PageCrashes*>(data);
+  switch (crashes.recovery.afterCrash(CrashRecovery::Clock::now())) {
+    case CrashRecovery::Step::reload:
+      std::cerr << "voltwise: the page's process ended unexpectedly; loading the page again\n";
+      webkit_web_view_reload(view);
+      return;
+    case CrashRecovery::Step::showCrashPage: {
+      const PageLanguage language =
+          childLanguage(crashes.storedLanguage, g_get_language_names()[0]);
+      std::cerr << "voltwise: the page's process ended again after " << CrashRecovery::kMaxReloads
+                << " reloads within a minute; showing what happened instead ("
+                << (language == PageLanguage::chinese ? "zh" : "en") << ")\n";
+      webkit_web_view_load_html(view, crashPageHtml(language).c_str(), nullptr);
+      return;
+    }
+    case CrashRecovery::Step::leave:
+      std::cerr << "voltwise: the process of the page that says what happened ended too\n";
+      return;
+  }
 }
 
 // The app asks for no permission (camera, location, notifications, reading the clipboard, …), so
@@ -179,6 +223,11 @@ void onViewClose(WebKitWebView*, gpointer window) {
   gtk_window_close(GTK_WINDOW(window));
 }
 
+// Once the window is gone, another start waits until this process has ended.
+void stopListening(gpointer instance) {
+  static_cast<SingleInstance*>(instance)->stopListening();
+}
+
 WebKitWebView* handOverWebView(WebKitAutomationSession*, gpointer view) {
   return WEBKIT_WEB_VIEW(view);
 }
@@ -217,14 +266,22 @@ WebKitWebContext* createWebContext(const AppContext& context, bool automation) {
 // page scripts (and any frame) cannot reach the handler itself. The page posts its calls to its
 // own window (`window.postMessage({voltwiseCall: text})`), and the bridge script passes on only
 // those posted by that very window, never one posted by a frame inside it.
+//
+// As each page starts, the script also tells the host the child's language as the page stored it,
+// for the page shown when the page keeps crashing.
 constexpr const char* kBridgeWorld = "voltwise-bridge";
-constexpr const char* kBridgeScript = R"(window.addEventListener('message', (event) => {
+const std::string kBridgeScript = std::string(R"(window.addEventListener('message', (event) => {
   if (event.source !== window || event.origin !== location.origin) return;
   const call = event.data && event.data.voltwiseCall;
   if (typeof call === 'string') window.webkit.messageHandlers.voltwise.postMessage(call);
-});)";
+});
+try {
+  window.webkit.messageHandlers.voltwiseLanguage.postMessage(localStorage.getItem(')") +
+                                  std::string(config::pageLanguageKey) + R"('));
+} catch {})";
 
-WebKitUserContentManager* createUserContent(const AppContext& context, PageBridge& bridge) {
+WebKitUserContentManager* createUserContent(const AppContext& context, PageBridge& bridge,
+                                            PageCrashes& crashes) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* hostScript =
       webkit_user_script_new(context.hostScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -237,7 +294,7 @@ WebKitUserContentManager* createUserContent(const AppContext& context, PageBridg
   const char* allowList[] = {appPages.c_str(),
                              config::developmentBuild ? devPages.c_str() : nullptr, nullptr};
   WebKitUserScript* bridgeScript = webkit_user_script_new_for_world(
-      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      kBridgeScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allowList, nullptr);
   webkit_user_content_manager_add_script(content, bridgeScript);
   webkit_user_script_unref(bridgeScript);
@@ -245,6 +302,10 @@ WebKitUserContentManager* createUserContent(const AppContext& context, PageBridg
                    &bridge);
   webkit_user_content_manager_register_script_message_handler_in_world(content, "voltwise",
                                                                        kBridgeWorld);
+  g_signal_connect(content, "script-message-received::voltwiseLanguage",
+                   G_CALLBACK(onPageLanguage), &crashes);
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      content, "voltwiseLanguage", kBridgeWorld);
   return content;
 }
 
@@ -257,7 +318,7 @@ std::string sealingKeyFile() {
 }
 
 int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility& updates,
-               SecretFacility& secrets, const DesktopOptions& options) {
+               SecretFacility& secrets, SingleInstance& instance, const DesktopOptions& options) {
   g_set_prgname("voltwise");
   if (!gtk_init_check(nullptr, nullptr)) fatalError("cannot open the display");
   g_set_application_name(std::string(config::productName).c_str());
@@ -274,7 +335,8 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
                     });
 
   WebKitWebContext* web = createWebContext(context, options.automation);
-  WebKitUserContentManager* content = createUserContent(context, bridge);
+  PageCrashes crashes;
+  WebKitUserContentManager* content = createUserContent(context, bridge, crashes);
   // Under test, the page's console goes to standard output, where a failing test shows it. The
   // page may write to the clipboard from a click (Copy) but never read it.
   WebKitSettings* settings = webkit_settings_new_with_settings(
@@ -291,7 +353,8 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
     g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &bridge);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
+  g_signal_connect(view, "destroy", G_CALLBACK(onViewDestroyed), &bridge);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &crashes);
   g_signal_connect(view, "permission-request", G_CALLBACK(denyPermission), nullptr);
   if (options.reportFirstPaint) reportFirstPaint(view);
 
@@ -307,11 +370,13 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
   WindowClosing closing{GTK_WINDOW(window), view};
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), &closing);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(stopListening), &instance);
   g_signal_connect(view, "close", G_CALLBACK(onViewClose), window);
   facilities.setWindow(GTK_WINDOW(window));
 
   webkit_web_view_load_uri(view, context.startUrl.c_str());
   gtk_widget_show_all(window);
+  instance.listen([window] { gtk_window_present(GTK_WINDOW(window)); });
   gtk_widget_grab_focus(GTK_WIDGET(view));
   gtk_main();
   shutDownWebContext(web, kStorageWriteGraceMs);

@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/desktop.h"
+
 namespace voltwise::host {
 
 namespace {
@@ -65,8 +67,10 @@ void GtkHostFacilities::showSaveDialog(const SaveDialogOptions& options, PathCho
 
 std::optional<std::string> GtkHostFacilities::restart() {
   GError* error = nullptr;
-  // The new copy gets no arguments: a restarted app is an ordinary start.
-  char* argv[] = {executable_.data(), nullptr};
+  // The new copy waits until this one has ended (and written the page's storage); otherwise it is
+  // an ordinary start.
+  std::string afterRestart(kAfterRestartOption);
+  char* argv[] = {executable_.data(), afterRestart.data(), nullptr};
   if (executable_.empty() ||
       !g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
     std::string failure = error != nullptr ? error->message : "cannot start the application again";

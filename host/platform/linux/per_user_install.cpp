@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "toolchain/file_descriptor.h"
 #include "toolchain/system_error.h"
+#include "toolchain/text_file.h"
 
 namespace voltwise::host {
 
@@ -89,8 +92,50 @@ std::optional<Failure> unpack(int fd, const fs::path& into) {
   return std::nullopt;
 }
 
-std::optional<Failure> systemFailure(const std::string& what) {
-  return Failure{what + ": " + systemErrorText(errno)};
+std::optional<Failure> systemFailure(const std::string& what, int error = errno) {
+  return Failure{what + ": " + systemErrorText(error)};
+}
+
+// Opens the lock file (made when missing) and takes its exclusive lock, held until the descriptor
+// closes: waiting for it when `wait`, else giving up at once when another copy holds it. Not
+// open when the lock was not taken (errno tells why).
+FileDescriptor lockInstall(const fs::path& file, bool wait) {
+  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.isOpen()) return fd;
+  int status = 0;
+  do {
+    status = ::flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (status != 0 && errno == EINTR);
+  if (status != 0) {
+    const int error = errno;
+    fd.reset();
+    errno = error;
+  }
+  return fd;
+}
+
+// Writes a file's or folder's data and entries to disk; nothing when that worked.
+std::optional<Failure> flush(const fs::path& path) {
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.isOpen() || ::fsync(fd.get()) != 0)
+    return systemFailure("the update cannot be written to disk (" + path.string() + ")");
+  return std::nullopt;
+}
+
+// Flushes every file and folder in `folder`, and the folder itself.
+std::optional<Failure> flushAll(const fs::path& folder) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (auto failure = flush(entry->path())) return failure;
+  }
+  if (error) return systemFailure("the update cannot be written to disk", error.value());
+  return flush(folder);
+}
+
+void removeFolder(const fs::path& folder) {
+  std::error_code ignored;  // what cannot be removed now is tried again on the next start
+  fs::remove_all(folder, ignored);
 }
 
 }  // namespace
@@ -102,18 +147,41 @@ fs::path PerUserInstall::workFolder() const {
   return folder_.parent_path() / ("." + folder_.filename().string() + ".update");
 }
 
+fs::path PerUserInstall::lockFile() const {
+  return folder_.parent_path() / ("." + folder_.filename().string() + ".lock");
+}
+
+std::optional<Failure> PerUserInstall::cannotUpdate() const {
+  struct stat folder {};
+  struct stat marker {};
+  const uid_t user = ::geteuid();
+  if (::lstat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+      folder.st_uid == user && ::lstat((folder_ / kMarker).c_str(), &marker) == 0 &&
+      S_ISREG(marker.st_mode) && marker.st_uid == user) {
+    return std::nullopt;
+  }
+  return Failure{"this copy of the app is managed elsewhere (" + folder_.string() +
+                 " is not a folder the app installed for this user), so it cannot update "
+                 "itself: update it the way it was installed"};
+}
+
 void PerUserInstall::removeReplacedVersion() {
-  std::error_code ignored;  // what cannot be removed now is tried again on the next start
-  fs::remove_all(workFolder(), ignored);
+  if (cannotUpdate()) return;
+  // While another copy installs, it holds the lock and its work folder stays.
+  if (const FileDescriptor lock = lockInstall(lockFile(), false); lock.isOpen())
+    removeFolder(workFolder());
 }
 
 std::optional<Failure> PerUserInstall::install(const PackageFile& package) {
   struct stat current;
   if (stat(folder_.c_str(), &current) != 0)
     return systemFailure("the installed app cannot be found");
+  if (auto refusal = cannotUpdate()) return refusal;
+  const FileDescriptor lock = lockInstall(lockFile(), true);
+  if (!lock.isOpen()) return systemFailure("the update cannot be started");
   // The previous update's old version, when the app that replaced it never got to remove it.
-  removeReplacedVersion();
   const fs::path work = workFolder();
+  removeFolder(work);
   if (mkdir(work.c_str(), 0700) != 0) return systemFailure("the update cannot be unpacked");
   const fs::path fresh = work / "app";
   std::optional<Failure> failure;
@@ -125,13 +193,27 @@ std::optional<Failure> PerUserInstall::install(const PackageFile& package) {
   if (!failure && access((fresh / executableName_).c_str(), X_OK) != 0) {
     failure = Failure{"the package holds no program named " + executableName_};
   }
+  if (!failure) {
+    if (const std::error_code error = write_text_file(
+            fresh / kMarker, "Installed for this user by the app itself, which updates it.\n"))
+      failure = systemFailure("the update cannot be unpacked", error.value());
+  }
+  // On disk before the swap: after a power cut the install is never a folder of empty files.
+  if (!failure) failure = flushAll(fresh);
+  if (!failure) failure = flush(work);
   // One rename swaps both folders: the install is never missing and never half new.
   if (!failure &&
       renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder_.c_str(), RENAME_EXCHANGE) != 0) {
     failure = systemFailure("the new version cannot be put in place");
   }
-  if (failure) removeReplacedVersion();
-  return failure;
+  if (failure) {
+    removeFolder(work);
+    return failure;
+  }
+  // The swap itself on disk, so that the next start finds the new version (the install is
+  // whole either way).
+  flush(folder_.parent_path());
+  return std::nullopt;
 }
 
 }  // namespace voltwise::host

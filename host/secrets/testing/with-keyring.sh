@@ -3,8 +3,9 @@
 # dbus-run-session made, with a fresh login keyring (password "voltwise-test") made and unlocked
 # in a folder of its own, removed afterwards.
 #   dbus-run-session -- with-keyring.sh <command> [args...]
-# The command starts only once the daemon owns the Secret Service's name: a call before that
-# would make the bus start another daemon, on the user's own keyring, that outlives the bus and
+# The command starts only once the daemon owns the Secret Service's name and its login keyring is
+# there, unlocked. The name is awaited without calling the service: a call before the daemon owns
+# it would make the bus start another daemon, on the user's own keyring, that outlives the bus and
 # holds the test runner's output open. The daemon is ended on the way out.
 set -eu
 home=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-keyring-XXXXXX")
@@ -18,13 +19,26 @@ bus() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     "org.freedesktop.DBus.$1" string:org.freedesktop.secrets 2>/dev/null
 }
-deadline=$(($(date +%s) + 60))
-until bus NameHasOwner | grep -q 'boolean true'; do
-  if [ "$(date +%s)" -ge "$deadline" ]; then
-    echo "with-keyring: the keyring daemon did not take the Secret Service's name in 60 s" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+login_unlocked() {
+  gdbus call --session --dest org.freedesktop.secrets \
+    --object-path /org/freedesktop/secrets/collection/login \
+    --method org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked \
+    2>/dev/null | grep -q false
+}
+# Waits (60 s at most) until the named check passes.
+await() {
+  deadline=$(($(date +%s) + 60))
+  until "$@"; do
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      echo "with-keyring.sh: waited 60 s for $*" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+owned() { bus NameHasOwner | grep -q 'boolean true'; }
+
+await owned
 daemon=$(bus GetConnectionUnixProcessID | sed -n 's/.*uint32 //p')
+await login_unlocked
 "$@"

@@ -61,10 +61,16 @@ describe('hostKeyProtector', () => {
     expect(calls).toEqual([]);
   });
 
-  it('asks the host to forget the key', async () => {
+  it('asks the host to forget keys: all, or all but the one stored', async () => {
     answers.forget_secrets = () => ({});
     await hostKeyProtector.forget();
-    expect(calls.map(({ name, args }) => ({ name, args }))).toEqual([{ name: 'forget_secrets', args: {} }]);
+    await hostKeyProtector.forget({ stored: 'vw-secret:1:service:00ff' });
+    await hostKeyProtector.forget({ keep: 'vw-secret:1:service:0aaa' });
+    expect(calls.map(({ name, args }) => ({ name, args }))).toEqual([
+      { name: 'forget_secrets', args: {} },
+      { name: 'forget_secrets', args: { stored: 'vw-secret:1:service:00ff' } },
+      { name: 'forget_secrets', args: { keep: 'vw-secret:1:service:0aaa' } },
+    ]);
   });
 
   it('passes a host failure on, so nothing is stored in clear instead', async () => {

@@ -18,7 +18,7 @@ export const hostKeyProtector: KeyProtector = {
     const { secret } = await invoke<{ secret: string | null }>('reveal_secret', { stored });
     return secret;
   },
-  async forget() {
-    await invoke('forget_secrets');
+  async forget(which = {}) {
+    await invoke('forget_secrets', which);
   },
 };

@@ -5,11 +5,12 @@
 // A protector must still reveal a key that was stored as plain text (settings saved before
 // protection existed keep working), and gives null for a stored form it cannot recover; the
 // settings then read as absent. `forget` removes what the protector keeps outside the page's
-// storage when the learner removes their key.
+// storage: every key but the one stored as `keep` (a new key, once it is stored), and fails when
+// the key stored as `stored` (the one the learner removes) may still be kept.
 export interface KeyProtector {
   protect(key: string): Promise<string>;
   reveal(stored: string): Promise<string | null>;
-  forget(): Promise<void>;
+  forget(which?: { stored?: string; keep?: string }): Promise<void>;
 }
 
 export const plainKeyProtector: KeyProtector = {

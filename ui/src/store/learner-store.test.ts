@@ -290,12 +290,26 @@ describe('the API key at rest', () => {
     const forget = vi.spyOn(prefixProtector, 'forget');
     await clearAiSettings();
     expect(forget).toHaveBeenCalledOnce();
+    expect(forget).toHaveBeenCalledWith({ stored: 'sealed:terces-ks' });
     expect(store.getItem('ai.settings')).toBeNull();
 
     await saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-secret' });
     forget.mockRejectedValueOnce(new Error('the key cannot be removed: no thread'));
     await expect(clearAiSettings()).rejects.toThrow('no thread');
     expect(store.getItem('ai.settings')).not.toBeNull();
+  });
+
+  it('earlier keys are forgotten only once the new one is stored', async () => {
+    const forget = vi.fn(() => Promise.resolve());
+    setKeyProtector({ ...prefixProtector, forget });
+    await saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-1' });
+    expect(forget).toHaveBeenCalledOnce();
+    expect(forget).toHaveBeenCalledWith({ keep: 'sealed:1-ks' });
+
+    // The store refuses the new key: the one stored before must still open.
+    store.refuseWrites = true;
+    await expect(saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-2' })).rejects.toThrow();
+    expect(forget).toHaveBeenCalledOnce();
   });
 
   it('nothing is written when protecting fails', async () => {

@@ -83,6 +83,11 @@ export async function loadAiChoice(): Promise<AiChoice | null> {
 export async function saveAiSettings(settings: AiSettings): Promise<void> {
   const key = await keyProtector().protect(settings.key);
   writeAiSettings(settings.provider, settings.model, key);
+  // Earlier keys go only now that the new one is stored (a refused write keeps the stored key
+  // usable); one that cannot go now goes with the next save or removal.
+  await keyProtector()
+    .forget({ keep: key })
+    .catch(() => {});
 }
 
 /**
@@ -106,7 +111,8 @@ function writeAiSettings(provider: string, model: string, storedKey: string): vo
  * fails, with the settings kept, when the protector or the store refused.
  */
 export async function clearAiSettings(): Promise<void> {
-  await keyProtector().forget();
+  const stored = readJson(storageKeys.aiSettings);
+  await keyProtector().forget(isAiSettings(stored) ? { stored: stored.key } : {});
   if (!removeItem(storageKeys.aiSettings)) throw new WriteRefusedError(storageKeys.aiSettings);
 }
 
