@@ -8,7 +8,8 @@ manifest the app reads from <update host>/downloads/latest.json.
 
 Writes into --out:
   voltwise-<version>-linux-x86_64.tar.gz   the install folder's contents: the executable as
-                                           "voltwise" and each --file by its name, plain files only
+                                           "voltwise", each --file by its name (plain files
+                                           only) and the per-user install's marker file
   voltwise-<version>-linux-x86_64.tar.gz.minisig
   latest.json                              {"version", "notes", "pub_date", "platforms":
                                            {"linux-x86_64": {"url", "signature"}}}, the signature
@@ -31,6 +32,8 @@ import tarfile
 
 PLATFORM = "linux-x86_64"
 EXECUTABLE_NAME = "voltwise"
+MARKER_NAME = ".voltwise-per-user-install"
+MARKER_TEXT = "Installed for this user by the app itself, which updates it.\n"
 # semver.org's own pattern for a semantic version
 SEMVER = re.compile(
     r"^(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)"
@@ -45,6 +48,17 @@ def add_file(archive, path, name):
     info.size = len(data)
     info.mode = os.stat(path).st_mode & 0o755
     info.mtime = int(os.stat(path).st_mtime)
+    archive.addfile(info, io.BytesIO(data))
+
+
+def add_marker(archive):
+    """The file that tells the app a folder is its own per-user install, which it may update: a
+    folder unpacked by the user from this archive is one; a copy installed by someone else (the
+    marker owned by another user) or without the marker is updated the way it was installed."""
+    data = MARKER_TEXT.encode()
+    info = tarfile.TarInfo(MARKER_NAME)
+    info.size = len(data)
+    info.mode = 0o644
     archive.addfile(info, io.BytesIO(data))
 
 
@@ -71,6 +85,7 @@ def main():
     with tarfile.open(package_path, "w:gz", format=tarfile.PAX_FORMAT) as archive:
         for path, name in zip([args.executable] + args.file, names):
             add_file(archive, path, name)
+        add_marker(archive)
 
     signature_path = package_path + ".minisig"
     comment = f"version:{args.version}\tplatform:{PLATFORM}\tfile:{package}"
