@@ -361,19 +361,19 @@ TEST_F(PageBridgeTest, ForgetsEarlierKeysOnlyWhenAskedAndSaysWhenItCannot) {
     ASSERT_EQ(sendAndWait(call)["ok"], true);
   }
   EXPECT_EQ(memory.kept.size(), 2u);  // the page may still hold the first reference
-  EXPECT_EQ(sendAndWait({{"id", 3},
-                         {"name", "forget_secrets"},
-                         {"args", {{"keep", "vw-secret:1:memory:n1"}}}}),
-            (Json{{"id", 3}, {"ok", true}, {"value", Json::object()}}));
+  EXPECT_EQ(
+      sendAndWait(
+          {{"id", 3}, {"name", "forget_secrets"}, {"args", {{"keep", "vw-secret:1:memory:n1"}}}}),
+      (Json{{"id", 3}, {"ok", true}, {"value", Json::object()}}));
   EXPECT_EQ(memory.kept, (std::map<std::string, std::string>{{"n1", "sk-1"}}));
 
   memory.locked = true;
-  EXPECT_EQ(sendAndWait({{"id", 4},
-                         {"name", "forget_secrets"},
-                         {"args", {{"stored", "vw-secret:1:memory:n1"}}}}),
-            (Json{{"id", 4},
-                  {"ok", false},
-                  {"value", "the key cannot be removed: the keyring is locked"}}));
+  EXPECT_EQ(
+      sendAndWait(
+          {{"id", 4}, {"name", "forget_secrets"}, {"args", {{"stored", "vw-secret:1:memory:n1"}}}}),
+      (Json{{"id", 4},
+            {"ok", false},
+            {"value", "the key cannot be removed: the keyring is locked"}}));
   EXPECT_EQ(memory.kept.size(), 1u);
 }
 
