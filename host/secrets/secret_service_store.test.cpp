@@ -63,7 +63,8 @@ TEST(WithSecretService, ForgettingAKeyInALockedKeyringFails) {
   const std::optional<std::string> id = store.keep(kKey);
   ASSERT_TRUE(id);
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+  SecretService* service =
+      secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
   ASSERT_NE(service, nullptr) << error->message;
   SecretCollection* collection = secret_collection_for_alias_sync(
       service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
@@ -75,8 +76,7 @@ TEST(WithSecretService, ForgettingAKeyInALockedKeyringFails) {
   TempDir dir;
   SealedFileStore sealed(dir.path() / "voltwise" / "sealing.key");
   KeyProtection protection{&store, &sealed};
-  const std::optional<std::string> failure =
-      protection.forget("vw-secret:1:service:" + *id, "");
+  const std::optional<std::string> failure = protection.forget("vw-secret:1:service:" + *id, "");
   EXPECT_EQ(failure, "the Secret Service did not remove a key: the keyring is locked");
   g_object_unref(collection);
   g_object_unref(service);

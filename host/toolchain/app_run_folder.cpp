@@ -67,8 +67,8 @@ std::variant<FileDescriptor, std::string> openOwnFolder(int parentFd, const fs::
   // Kept from an earlier run, or made under another umask: others could have renamed, swapped
   // or planted what is inside it.
   if (use == FolderUse::appsOwn && (info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0)
-    return shownPath.string() + " is open to other users and cannot be made private: " +
-           systemErrorText(errno);
+    return shownPath.string() +
+           " is open to other users and cannot be made private: " + systemErrorText(errno);
   return folder;
 }
 

@@ -15,9 +15,9 @@
 namespace voltwise::host {
 
 enum class FolderUse {
-  existing,     // must be there already; used as it is (the session's runtime folder)
+  existing,       // must be there already; used as it is (the session's runtime folder)
   existingOrNew,  // made (mode 0700) when missing; used as it is (the user's cache folder)
-  appsOwn,      // made when missing; kept to this user alone: one open to others is tightened
+  appsOwn,        // made when missing; kept to this user alone: one open to others is tightened
 };
 
 // Opens the folder `name` inside `parentFd` (an absolute `name` ignores it) as `use` says. It

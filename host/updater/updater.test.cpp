@@ -394,8 +394,8 @@ TEST_F(UpdaterTest, FlushesTheNewVersionToDiskBeforeSwappingItIn) {
   const fs::path parent = fs::canonical(home.path());
   const fs::path staged = parent / ".voltwise.update" / "app";
   std::lock_guard lock(flushedMutex);
-  for (const fs::path& path : {staged / "voltwise", staged / "lessons.dat", staged,
-                               staged.parent_path(), parent}) {
+  for (const fs::path& path :
+       {staged / "voltwise", staged / "lessons.dat", staged, staged.parent_path(), parent}) {
     EXPECT_NE(std::ranges::find(flushedPaths, path.string()), flushedPaths.end()) << path;
   }
 }

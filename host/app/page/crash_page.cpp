@@ -53,9 +53,9 @@ constexpr CrashTexts kChinese{
     "显示工作区的那部分程序一次又一次地崩溃，所以不再重试了。",
     "你保存过的作品都还在。",
     "你可以这样做",
-    {"关掉这个程序，再重新打开。",
-     "还是看到这个页面？重启电脑，然后再打开一次。",
-     "请大人帮忙：安装最新版本的程序通常就能解决。如果还是不行，可以把发生的事告诉提供这个程序给你的人。"},
+    {"关掉这个程序，再重新打开。", "还是看到这个页面？重启电脑，然后再打开一次。",
+     "请大人帮忙：安装最新版本的程序通常就能解决。如果还是不行，可以把发生的事告诉提供这个程序给你"
+     "的人。"},
 };
 
 }  // namespace
@@ -78,9 +78,9 @@ std::string crashPageHtml(PageLanguage language) {
          "h1{font-size:1.6em;margin:0 0 .5em}h2{font-size:1.15em;margin:1.2em 0 .3em}"
          "li{margin:.3em 0}"
          "</style></head><body><main><h1>😟 " +
-         product + " " + std::string(text.heading) + "</h1><p>" +
-         std::string(text.happened) + "</p><p>" + std::string(text.kept) + "</p><h2>" +
-         std::string(text.whatToDo) + "</h2><ol>" + steps + "</ol></main></body></html>";
+         product + " " + std::string(text.heading) + "</h1><p>" + std::string(text.happened) +
+         "</p><p>" + std::string(text.kept) + "</p><h2>" + std::string(text.whatToDo) +
+         "</h2><ol>" + steps + "</ol></main></body></html>";
 }
 
 }  // namespace voltwise::host

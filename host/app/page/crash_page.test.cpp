@@ -29,7 +29,8 @@ TEST(CrashRecovery, ReloadsAtMostThreeTimesAMinuteThenShowsTheCrashPage) {
     SCOPED_TRACE(c.name);
     CrashRecovery recovery;
     std::vector<Step> steps;
-    for (const auto after : c.crashes) steps.push_back(recovery.afterCrash(CrashRecovery::Clock::time_point(after)));
+    for (const auto after : c.crashes)
+      steps.push_back(recovery.afterCrash(CrashRecovery::Clock::time_point(after)));
     EXPECT_EQ(steps, c.steps);
   }
 }
@@ -44,12 +45,15 @@ TEST(CrashPage, SpeaksTheChildsLanguage) {
       {"fr", "de_DE.UTF-8", PageLanguage::english},
   };
   for (const auto& [stored, locale, language] : cases) {
-    EXPECT_EQ(childLanguage(stored, locale), language) << stored.value_or("(none)") << " " << locale;
+    EXPECT_EQ(childLanguage(stored, locale), language)
+        << stored.value_or("(none)") << " " << locale;
   }
-  EXPECT_NE(crashPageHtml(PageLanguage::chinese).find("<html lang=\"zh-Hans\">"), std::string::npos);
+  EXPECT_NE(crashPageHtml(PageLanguage::chinese).find("<html lang=\"zh-Hans\">"),
+            std::string::npos);
   EXPECT_NE(crashPageHtml(PageLanguage::chinese).find("请大人帮忙"), std::string::npos);
   EXPECT_NE(crashPageHtml(PageLanguage::english).find("<html lang=\"en\">"), std::string::npos);
-  EXPECT_NE(crashPageHtml(PageLanguage::english).find("Ask a grown-up for help"), std::string::npos);
+  EXPECT_NE(crashPageHtml(PageLanguage::english).find("Ask a grown-up for help"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -302,10 +302,10 @@ WebKitUserContentManager* createUserContent(const AppContext& context, PageBridg
                    &bridge);
   webkit_user_content_manager_register_script_message_handler_in_world(content, "voltwise",
                                                                        kBridgeWorld);
-  g_signal_connect(content, "script-message-received::voltwiseLanguage",
-                   G_CALLBACK(onPageLanguage), &crashes);
-  webkit_user_content_manager_register_script_message_handler_in_world(
-      content, "voltwiseLanguage", kBridgeWorld);
+  g_signal_connect(content, "script-message-received::voltwiseLanguage", G_CALLBACK(onPageLanguage),
+                   &crashes);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, "voltwiseLanguage",
+                                                                       kBridgeWorld);
   return content;
 }
 

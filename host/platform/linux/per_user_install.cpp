@@ -155,9 +155,9 @@ std::optional<Failure> PerUserInstall::cannotUpdate() const {
   struct stat folder {};
   struct stat marker {};
   const uid_t user = ::geteuid();
-  if (::lstat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
-      folder.st_uid == user && ::lstat((folder_ / kMarker).c_str(), &marker) == 0 &&
-      S_ISREG(marker.st_mode) && marker.st_uid == user) {
+  if (::lstat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_uid == user &&
+      ::lstat((folder_ / kMarker).c_str(), &marker) == 0 && S_ISREG(marker.st_mode) &&
+      marker.st_uid == user) {
     return std::nullopt;
   }
   return Failure{"this copy of the app is managed elsewhere (" + folder_.string() +

@@ -53,8 +53,8 @@ TEST_F(SingleInstanceTest, AnotherStartBringsTheRunningWindowToTheFrontAndEnds) 
   int shown = 0;
   first->listen([&shown] { ++shown; });
   for (int start = 1; start <= 2; ++start) {
-    EXPECT_TRUE(std::holds_alternative<SingleInstance::ShownElsewhere>(
-        startAnother(Start::ordinary, 30s)));
+    EXPECT_TRUE(
+        std::holds_alternative<SingleInstance::ShownElsewhere>(startAnother(Start::ordinary, 30s)));
     EXPECT_EQ(shown, start);
   }
 }
