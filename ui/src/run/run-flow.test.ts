@@ -8,7 +8,7 @@ import {
   webPreviewToolchain,
 } from '../ports/toolchain';
 import { setStorageAdapter } from '../store';
-import { MemoryStorage } from '../store/memory-storage';
+import { MemoryStorage } from '../../test-support/memory-storage';
 import { en, runHint, zh } from '../strings';
 import { WorkspaceModel } from '../workspace/model';
 import { RUN_TIME_LIMIT_MS, RunFlow } from './run-flow';

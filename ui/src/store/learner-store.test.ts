@@ -29,7 +29,7 @@ import {
   upsertCourse,
   writeItem,
 } from './index';
-import { MemoryStorage } from './memory-storage';
+import { MemoryStorage } from '../../test-support/memory-storage';
 
 const circuit: CircuitModel = { schemaVersion: 1, parts: [], nets: [] };
 

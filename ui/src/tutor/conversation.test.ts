@@ -8,7 +8,7 @@ import {
   type ToolCall,
 } from '../ports/ai-gateway';
 import { type Course, listCourses, setStorageAdapter, storageKeys } from '../store';
-import { MemoryStorage } from '../store/memory-storage';
+import { MemoryStorage } from '../../test-support/memory-storage';
 import { en, zh } from '../strings';
 import { WorkspaceModel } from '../workspace/model';
 import { TURN_TIME_LIMIT_MS, TutorConversation } from './conversation';

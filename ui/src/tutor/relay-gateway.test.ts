@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatRequest, ToolSpec } from '../ports/ai-gateway';
 import { setStorageAdapter, storageKeys } from '../store';
-import { MemoryStorage } from '../store/memory-storage';
+import { MemoryStorage } from '../../test-support/memory-storage';
 import {
   isAbortError,
   RELAY_TIME_LIMIT_MS,

@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { type Core, loadCore } from '../core';
 import { setUpdaterAdapter, type UpdateOffer, type UpdaterPort } from '../ports/updater';
 import { setStorageAdapter } from '../store';
-import { MemoryStorage } from '../store/memory-storage';
+import { MemoryStorage } from '../../test-support/memory-storage';
 import { WorkspaceModel } from '../workspace/model';
 import { UpdateFlow } from './update-flow';
 

@@ -4,7 +4,7 @@ import { type Course, listCourses, setStorageAdapter } from '../store';
 import { en, zh } from '../strings';
 import { circuitPicture } from './circuit-picture';
 import { COURSE_SAVE_DELAY_MS, WorkspaceModel, type WorkspaceFlows } from './model';
-import { MemoryStorage } from '../store/memory-storage';
+import { MemoryStorage } from '../../test-support/memory-storage';
 
 const ledCircuit: CircuitModel = {
   schemaVersion: 1,

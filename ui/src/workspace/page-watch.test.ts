@@ -1,7 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { type Core, loadCore } from '../core';
 import { type Course, listCourses, setStorageAdapter } from '../store';
-import { MemoryStorage } from '../store/memory-storage';
+import { MemoryStorage } from '../../test-support/memory-storage';
 import { zh } from '../strings';
 import { WorkspaceModel } from './model';
 import { watchPage } from './page-watch';

@@ -3,7 +3,7 @@ import { render } from 'preact';
 import { beforeAll, expect, it } from 'vitest';
 import { loadCore } from '../core';
 import { setStorageAdapter } from '../store';
-import { MemoryStorage } from '../store/memory-storage';
+import { MemoryStorage } from '../../test-support/memory-storage';
 import { WorkspaceModel } from './model';
 import { useModelState } from './use-model-state';
 

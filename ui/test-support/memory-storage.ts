@@ -1,4 +1,4 @@
-import type { StoragePort } from './storage-port';
+import type { StoragePort } from '../src/store';
 
 /**
  * A StoragePort over a Map: the stand-in for local storage in unit tests. With `refuseWrites` it
