@@ -1,4 +1,13 @@
-/** The text of a failure: an Error's own message, or the thrown value as text. */
+/**
+ * The text of a failure: an Error's own message, a thrown text as it is (host commands fail with
+ * plain text), anything else in its JSON form, or its text form when it has none.
+ */
 export function errorMessage(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
+  if (error instanceof Error) return error.message;
+  if (typeof error === 'string') return error;
+  try {
+    return JSON.stringify(error) ?? String(error);
+  } catch {
+    return String(error); // a cycle or a BigInt has no JSON form
+  }
 }

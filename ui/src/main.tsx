@@ -1,18 +1,20 @@
-// Start-up: detect the desktop host, install the ports in their fixed order, then show the gate.
+// Start-up: detect the desktop host, install each port's adapter (the desktop host's, else the web
+// preview's) in their fixed order, then show the gate.
 import { render } from 'preact';
 import { useState } from 'preact/hooks';
 import { AuthGate } from './accounts/AuthGate';
 import { accountsEnabled } from './accounts/config';
 import { loadCore } from './core';
-import { hostInfo } from './host/bridge';
-import { hostKeyProtector } from './host/key-protector';
+import { desktopHost } from './host/desktop';
 import { setAIGateway } from './ports/ai-gateway';
+import { setAppWindow, webPreviewAppWindow } from './ports/app-window';
 import { setDbClient } from './ports/db-client';
-import { hostToolchain, setToolchainAdapter, webPreviewToolchain } from './ports/toolchain';
-import { hostUpdater, setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
+import { setToolchainAdapter, webPreviewToolchain } from './ports/toolchain';
+import { setUpdaterAdapter, webPreviewUpdater } from './ports/updater';
 import { RunFlow } from './run/run-flow';
 import {
   LocalStorageAdapter,
+  loadAiSettings,
   protectStoredKey,
   setKeyProtector,
   setStorageAdapter,
@@ -31,16 +33,17 @@ const webPreviewRelayUrl =
   (import.meta.env.VITE_VOLTWISE_RELAY_URL as string | undefined) ?? 'http://127.0.0.1:8787';
 
 async function start(): Promise<void> {
-  const host = hostInfo();
-  const inHost = host !== null;
+  const desktop = desktopHost();
   setStorageAdapter(new LocalStorageAdapter());
-  setKeyProtector(inHost ? hostKeyProtector : new WebKeyProtector());
+  setKeyProtector(desktop?.keyProtector ?? new WebKeyProtector());
   // A key kept in clear by an earlier version is protected now; should that fail, it stays as it
   // was (still usable) and is tried again at the next start.
   protectStoredKey().catch(() => undefined);
-  setAIGateway(new RelayChatGateway(host?.relayUrl ?? webPreviewRelayUrl));
-  setToolchainAdapter(inHost ? hostToolchain : webPreviewToolchain);
-  setUpdaterAdapter(inHost ? hostUpdater : webPreviewUpdater);
+  // The learner's own key is revealed for each turn, read afresh from the store.
+  setAIGateway(new RelayChatGateway(desktop?.relayUrl ?? webPreviewRelayUrl, loadAiSettings));
+  setToolchainAdapter(desktop?.toolchain ?? webPreviewToolchain);
+  setUpdaterAdapter(desktop?.updater ?? webPreviewUpdater);
+  setAppWindow(desktop?.appWindow ?? webPreviewAppWindow);
   if (accountsEnabled) setDbClient((await import('./accounts/cloud-client')).createCloudClient());
 
   const core = await loadCore();

@@ -78,22 +78,3 @@ export function invoke<T>(name: string, args: Record<string, unknown> = {}): Pro
     }
   });
 }
-
-export interface SaveDialogOptions {
-  /** The suggested file name. */
-  defaultPath: string;
-  filters: { name: string; extensions: string[] }[];
-}
-
-/** The native save dialog: the chosen absolute path, or null when the user cancels. */
-export function saveDialog(options: SaveDialogOptions): Promise<string | null> {
-  return invoke<string | null>('save_dialog', { ...options });
-}
-
-export function appVersion(): Promise<string> {
-  return invoke<string>('app_version');
-}
-
-export function restartApp(): Promise<void> {
-  return invoke<void>('restart');
-}

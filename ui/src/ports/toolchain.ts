@@ -1,5 +1,5 @@
-// ToolchainPort: listing serial ports and running a sketch on a board, through the desktop host.
-import { invoke } from '../host/bridge';
+// ToolchainPort: listing serial ports and running a sketch on a board (the desktop host's adapter
+// is in host/).
 import { portSlot } from './slot';
 
 export interface PortInfo {
@@ -25,12 +25,7 @@ export interface ToolchainPort {
   run(request: RunRequest): Promise<string>;
 }
 
-export const hostToolchain: ToolchainPort = {
-  available: true,
-  listPorts: () => invoke<PortInfo[]>('list_ports'),
-  run: (request) => invoke<string>('run_sketch', { ...request }),
-};
-
+/** The web preview cannot reach a board. */
 export const webPreviewToolchain: ToolchainPort = {
   available: false,
   listPorts: () => Promise.resolve([]),

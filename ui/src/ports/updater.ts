@@ -1,5 +1,5 @@
-// UpdaterPort: asks for a newer version of the application and applies it.
-import { invoke, restartApp } from '../host/bridge';
+// UpdaterPort: the running version of the application, a newer one to ask for and apply (the
+// desktop host's adapter is in host/).
 import { portSlot } from './slot';
 
 export interface UpdateOffer {
@@ -14,38 +14,15 @@ export interface UpdaterPort {
   readonly available: boolean;
   /** An offer, or null when there is no newer version. */
   check(): Promise<UpdateOffer | null>;
+  /** The running application's version; rejects when it cannot be told. */
+  currentVersion(): Promise<string>;
 }
 
-/** What the host's `update_check` answers when a newer version is offered. */
-interface HostUpdate {
-  version: string;
-  currentVersion: string;
-  date: string;
-  body: string;
-  rawJson: unknown;
-  /** Names this update for `update_install`. */
-  handle: number;
-}
-
-/** The desktop host's updater: it verifies the package's signature before installing it. */
-export const hostUpdater: UpdaterPort = {
-  available: true,
-  async check() {
-    const update = await invoke<HostUpdate | null>('update_check');
-    if (!update?.version) return null;
-    return {
-      version: update.version.replace(/^v/, ''),
-      async apply() {
-        await invoke<null>('update_install', { handle: update.handle });
-        await restartApp();
-      },
-    };
-  },
-};
-
+/** The web preview is not installed, so it has nothing to update. */
 export const webPreviewUpdater: UpdaterPort = {
   available: false,
   check: () => Promise.resolve(null),
+  currentVersion: () => Promise.reject(new Error('The web preview has no application version.')),
 };
 
 const slot = portSlot<UpdaterPort>('UpdaterPort', 'setUpdaterAdapter');

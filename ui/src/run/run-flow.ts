@@ -1,28 +1,18 @@
 // Running the editor's sketch on a real board: the port list and its automatic choice, the
 // numbered list the child answers in the chat, the run with its timer, and the outcome in the
 // console and the chat. Compiling and uploading happen in the host, behind the ToolchainPort.
+import { errorMessage } from '../error-message';
 import { type PortInfo, toolchain } from '../ports/toolchain';
+import { TimeoutError, withTimeout } from '../time-limit';
 import type { WorkspaceFlows, WorkspaceModel } from '../workspace/model';
-import { withTimeout } from '../workspace/with-timeout';
 
 /** The screen gives up on a run after four minutes; the host's run goes on to its own end. */
 export const RUN_TIME_LIMIT_MS = 240_000;
-export const RUN_TIMEOUT_TAG = 'ui-timeout';
+const RUN_TIMEOUT_TAG = 'ui-timeout';
 
 /** The port to use without asking: the first with a recognised board, else the first, else none. */
 export function automaticChoice(ports: readonly PortInfo[]): string {
   return (ports.find((port) => port.board !== null) ?? ports[0])?.address ?? '';
-}
-
-/** What a failed run says: host commands fail with plain text, other failures with an Error. */
-export function failureText(failure: unknown): string {
-  if (typeof failure === 'string') return failure;
-  if (failure instanceof Error) return failure.message;
-  try {
-    return JSON.stringify(failure) ?? String(failure);
-  } catch {
-    return String(failure); // a cycle or a BigInt has no JSON form
-  }
 }
 
 export class RunFlow {
@@ -151,20 +141,21 @@ export class RunFlow {
       this.model.set({ consoleText: log });
       this.say(this.model.strings.done);
     } catch (failure) {
-      this.reportFailure(failureText(failure));
+      this.reportFailure(failure);
     } finally {
       clearInterval(ticker);
       this.model.set({ runInProgress: false });
     }
   }
 
-  private reportFailure(error: string): void {
+  private reportFailure(failure: unknown): void {
     const s = this.model.strings;
-    if (error === RUN_TIMEOUT_TAG) {
+    if (failure instanceof TimeoutError) {
       this.model.set({ consoleText: `⏱️ ${s.uiTimeout}` });
       this.say(s.uiTimeout);
       return;
     }
+    const error = errorMessage(failure);
     this.model.set({ consoleText: `❌ ${error}` });
     this.say(s.fail);
     // Sent while the run still counts as in progress, so a waiting greeting cannot take its place.

@@ -3,7 +3,7 @@
 // Reads are tolerant: a missing, unparsable or malformed value counts as absent and never throws.
 import { type CircuitModel, core, type Lang } from '../core';
 import { circuitOverrideKey, storageKeys } from './keys';
-import { keyProtector } from './key-protection';
+import { type KeyProtector, keyProtector } from './key-protection';
 import {
   type AiSettings,
   type ChildProfile,
@@ -62,12 +62,27 @@ export async function loadAiSettings(): Promise<AiSettings | null> {
   return key ? { provider: stored.provider, model: stored.model, key } : null;
 }
 
+// The last stored key form revealed, the protector that revealed it and whether that gave a key:
+// the settings dialog asks only whether a usable key is saved, and a key that start-up or a turn
+// revealed already is not revealed again for that.
+let lastReveal: { protector: KeyProtector; stored: string; usable: boolean } | null = null;
+
 async function revealKey(stored: string): Promise<string | null> {
+  const protector = keyProtector();
+  let key: string | null;
   try {
-    return await keyProtector().reveal(stored);
+    key = await protector.reveal(stored);
   } catch {
-    return null;
+    key = null;
   }
+  lastReveal = { protector, stored, usable: Boolean(key) };
+  return key;
+}
+
+async function keyIsUsable(stored: string): Promise<boolean> {
+  const known = lastReveal;
+  if (known?.protector === keyProtector() && known.stored === stored) return known.usable;
+  return Boolean(await revealKey(stored));
 }
 
 /** What the settings dialog shows: the stored provider and model of settings whose key is usable. */
@@ -75,8 +90,9 @@ export type AiChoice = Omit<AiSettings, 'key'>;
 
 /** The stored provider and model when a usable key is stored with them; the key itself stays out. */
 export async function loadAiChoice(): Promise<AiChoice | null> {
-  const settings = await loadAiSettings();
-  return settings && { provider: settings.provider, model: settings.model };
+  const stored = readJson(storageKeys.aiSettings);
+  if (!isAiSettings(stored) || !(await keyIsUsable(stored.key))) return null;
+  return { provider: stored.provider, model: stored.model };
 }
 
 /** Stores the settings with the key in its protected form; fails when nothing could be stored. */

@@ -10,9 +10,9 @@ import {
 import { type Course, listCourses, setStorageAdapter, storageKeys } from '../store';
 import { MemoryStorage } from '../../test-support/memory-storage';
 import { en, zh } from '../strings';
+import { TimeoutError } from '../time-limit';
 import { WorkspaceModel } from '../workspace/model';
 import { TURN_TIME_LIMIT_MS, TutorConversation } from './conversation';
-import { RelayTimeoutError } from './relay-gateway';
 
 const ledCircuit: CircuitModel = {
   schemaVersion: 1,
@@ -185,7 +185,7 @@ describe('a tutor turn', () => {
   it('tells the relay client giving up as a time-out too', async () => {
     const { ws, bubbles } = start();
     ws.flows.sendTurn('x', 'x');
-    await relay.fail(new RelayTimeoutError());
+    await relay.fail(new TimeoutError('The chat relay took too long to answer.'));
     expect(bubbles().at(-1)).toEqual({ role: 'ai', text: en.aiTimeout });
   });
 

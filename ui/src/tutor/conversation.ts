@@ -16,14 +16,13 @@ import {
   upsertCourse,
   writeItem,
 } from '../store';
+import { TimeoutError, withTimeout } from '../time-limit';
 import type { WorkspaceFlows, WorkspaceModel } from '../workspace/model';
-import { withTimeout } from '../workspace/with-timeout';
 import type { ChatBubble } from './bubbles';
-import { isAbortError } from './relay-gateway';
 
 /** The screen gives up on a turn after four minutes; the relay call has its own, later limit. */
 export const TURN_TIME_LIMIT_MS = 240_000;
-export const TURN_TIMEOUT_TAG = 'ai-timeout';
+const TURN_TIMEOUT_TAG = 'ai-timeout';
 /** Failed circuits sent back to the model in a row before the tutor gives up. */
 const MAX_CIRCUIT_RETRIES = 2;
 
@@ -110,10 +109,8 @@ export class TutorConversation {
     } catch (error) {
       if (!turn.live) return null;
       if (promptRecorded) this.history.pop();
-      const message = errorMessage(error);
       const s = ws.strings;
-      const text =
-        message === TURN_TIMEOUT_TAG || isAbortError(error) ? s.aiTimeout : s.aiError(message);
+      const text = error instanceof TimeoutError ? s.aiTimeout : s.aiError(errorMessage(error));
       this.showReply(turn, { role: 'ai', text });
       return null;
     }

@@ -1,12 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatRequest, ToolSpec } from '../ports/ai-gateway';
-import { setStorageAdapter, storageKeys } from '../store';
 import { MemoryStorage } from '../../test-support/memory-storage';
-import {
-  isAbortError,
-  RELAY_TIME_LIMIT_MS,
-  RelayChatGateway,
-} from './relay-gateway';
+import { loadAiSettings, setStorageAdapter, storageKeys } from '../store';
+import { TimeoutError } from '../time-limit';
+import { RELAY_TIME_LIMIT_MS, RelayChatGateway } from './relay-gateway';
 
 const runTool: ToolSpec = {
   name: 'run',
@@ -41,7 +38,7 @@ function scriptedFetch(pieces: (string | Uint8Array)[], status = 200) {
     });
     return Promise.resolve(new Response(body, { status }));
   };
-  return { sent, gateway: new RelayChatGateway('http://127.0.0.1:8787', fetchFn) };
+  return { sent, gateway: new RelayChatGateway('http://127.0.0.1:8787', loadAiSettings, fetchFn) };
 }
 
 async function call(pieces: (string | Uint8Array)[], request = toolRequest) {
@@ -190,14 +187,14 @@ describe('RelayChatGateway failures', () => {
   });
 
   it('fails with the status when a success has no body', async () => {
-    const gateway = new RelayChatGateway('http://relay.test', () =>
+    const gateway = new RelayChatGateway('http://relay.test', loadAiSettings, () =>
       Promise.resolve(new Response(null, { status: 204 })),
     );
     await expect(gateway.streamChat(toolRequest, () => {})).rejects.toThrow('HTTP 204');
   });
 
   it('passes a transport failure on with its own message', async () => {
-    const gateway = new RelayChatGateway('http://relay.test', () =>
+    const gateway = new RelayChatGateway('http://relay.test', loadAiSettings, () =>
       Promise.reject(new TypeError('fetch failed')),
     );
     await expect(gateway.streamChat(toolRequest, () => {})).rejects.toThrow('fetch failed');
@@ -207,7 +204,7 @@ describe('RelayChatGateway failures', () => {
     vi.useFakeTimers();
     let signal: AbortSignal | undefined;
     // Sends one record, then keeps the body open until the request is aborted.
-    const gateway = new RelayChatGateway('http://relay.test', (_url, init) => {
+    const gateway = new RelayChatGateway('http://relay.test', loadAiSettings, (_url, init) => {
       signal = init.signal!;
       const body = new ReadableStream<Uint8Array>({
         start(controller) {
@@ -224,7 +221,7 @@ describe('RelayChatGateway failures', () => {
     expect(progress).toEqual(['slow']);
     await vi.advanceTimersByTimeAsync(1);
     const error = await outcome;
-    expect(isAbortError(error)).toBe(true);
+    expect(error).toBeInstanceOf(TimeoutError);
     expect(vi.getTimerCount()).toBe(0);
   });
 

@@ -1,32 +1,24 @@
 // RelayChatGateway: the AIGatewayPort over the chat relay's `POST /api/chat`. With tools the relay
 // answers newline-delimited JSON records (text pieces, tool calls, an error); without, plain
-// streamed text. The learner's own provider, model and key travel with a request only when all
-// three are stored; they are read afresh for every call, so a change in the settings applies to
-// the next turn.
+// streamed text. The learner's own provider, model and key travel with a request when start-up's
+// credentials function gives them; it is asked afresh for every call, so a change in the settings
+// applies to the next turn.
 import type {
   AIGatewayPort,
   ChatRequest,
   ChatResult,
   ToolCall,
 } from '../ports/ai-gateway';
-import { loadAiSettings } from '../store';
+import { TimeoutError } from '../time-limit';
 
 /** The relay call gives up (aborts the request and its body) after this long. */
 export const RELAY_TIME_LIMIT_MS = 245_000;
 
-/** The failure of a call that ran out of time; the conversation shows it as a time-out. */
-export class RelayTimeoutError extends Error {
-  override readonly name = 'AbortError';
-  constructor() {
-    super('The chat relay took too long to answer.');
-  }
-}
-
-/** Whether a failure is an aborted request (the relay client's own time limit struck). */
-export function isAbortError(error: unknown): boolean {
-  return (
-    (error instanceof Error || error instanceof DOMException) && error.name === 'AbortError'
-  );
+/** The learner's own AI provider, model and key. */
+export interface ChatCredentials {
+  provider: string;
+  model: string;
+  key: string;
 }
 
 type Fetch = (input: string, init: RequestInit) => Promise<Response>;
@@ -34,8 +26,10 @@ type Fetch = (input: string, init: RequestInit) => Promise<Response>;
 export class RelayChatGateway implements AIGatewayPort {
   private readonly endpoint: string;
 
+  /** `credentials`: the learner's own provider, model and key, or null for the built-in AI. */
   constructor(
     baseUrl: string,
+    private readonly credentials: () => Promise<ChatCredentials | null>,
     // Looked up at call time, so tests can replace the global fetch after construction.
     private readonly fetchFn: Fetch = (input, init) => fetch(input, init),
   ) {
@@ -46,7 +40,7 @@ export class RelayChatGateway implements AIGatewayPort {
     request: ChatRequest,
     onProgress: (textSoFar: string) => void,
   ): Promise<ChatResult> {
-    const settings = await loadAiSettings();
+    const credentials = await this.credentials();
     const toolForm = (request.tools?.length ?? 0) > 0;
     const body = {
       system: request.system,
@@ -60,7 +54,11 @@ export class RelayChatGateway implements AIGatewayPort {
             })),
           }
         : { stream: true }),
-      ...(settings && { provider: settings.provider, model: settings.model, apiKey: settings.key }),
+      ...(credentials && {
+        provider: credentials.provider,
+        model: credentials.model,
+        apiKey: credentials.key,
+      }),
     };
 
     const abort = new AbortController();
@@ -76,8 +74,8 @@ export class RelayChatGateway implements AIGatewayPort {
       const chunks = decodedChunks(response.body);
       return toolForm ? await readRecords(chunks, onProgress) : await readPlain(chunks, onProgress);
     } catch (error) {
-      // Whatever the transport reports for an abort, the caller sees one recognisable error.
-      if (abort.signal.aborted) throw new RelayTimeoutError();
+      // Whatever the transport reports for an abort, the caller sees the page's time-out.
+      if (abort.signal.aborted) throw new TimeoutError('The chat relay took too long to answer.');
       throw error;
     } finally {
       clearTimeout(timer);

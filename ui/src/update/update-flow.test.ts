@@ -12,9 +12,12 @@ beforeAll(async () => {
   core = await loadCore();
 });
 
-/** Installs an updater whose check answers as told. */
-function scriptedUpdater(check: UpdaterPort['check']) {
-  setUpdaterAdapter({ available: true, check });
+/** Installs an updater whose check and version answer as told. */
+function scriptedUpdater(
+  check: UpdaterPort['check'],
+  currentVersion: UpdaterPort['currentVersion'] = () => Promise.resolve('0.3.2'),
+) {
+  setUpdaterAdapter({ available: true, check, currentVersion });
 }
 
 /** An offer that counts its applies; by default applying never finishes (the app restarts). */
@@ -23,13 +26,13 @@ function offer(apply: () => Promise<void> = () => new Promise(() => {})) {
   return made;
 }
 
-function start(lang: 'en' | 'zh' = 'en', version: () => Promise<string> = () => Promise.resolve('0.3.2')) {
+function start(lang: 'en' | 'zh' = 'en') {
   const storage = new MemoryStorage();
   storage.setItem('lang', lang);
   setStorageAdapter(storage);
   const model = new WorkspaceModel(core);
   const opening = model.state.chatBubbles.length;
-  return { model, flow: new UpdateFlow(model, version), added: () => model.state.chatBubbles.slice(opening) };
+  return { model, flow: new UpdateFlow(model), added: () => model.state.chatBubbles.slice(opening) };
 }
 
 describe('checkForUpdates', () => {
@@ -83,8 +86,8 @@ describe('checkForUpdates', () => {
       },
     ];
     for (const { lang, answer, version, told } of cases) {
-      scriptedUpdater(answer);
-      const { model, flow, added } = start(lang, version);
+      scriptedUpdater(answer, version);
+      const { model, flow, added } = start(lang);
       await flow.checkForUpdates(true);
       expect(added()).toEqual(told.map((text) => ({ role: 'system', text })));
       expect(model.state.updateOffer).toBeNull();

@@ -1,7 +1,6 @@
 // The update flow: the silent check when the workspace first shows, the manual check from the
 // Settings dialog (told in the chat), and applying the offer the banner shows.
 import { errorMessage } from '../error-message';
-import { appVersion } from '../host/bridge';
 import { updater, type UpdateOffer } from '../ports/updater';
 import type { WorkspaceFlows, WorkspaceModel } from '../workspace/model';
 
@@ -9,11 +8,7 @@ export class UpdateFlow {
   /** The latest offer, held apart from the banner for `applyUpdate`. */
   private offer: UpdateOffer | null = null;
 
-  /** `hostVersion`: the running app's version as the host reports it. */
-  constructor(
-    private readonly model: WorkspaceModel,
-    private readonly hostVersion: () => Promise<string> = appVersion,
-  ) {}
+  constructor(private readonly model: WorkspaceModel) {}
 
   /** The workspace's update controls. */
   flows(): Pick<WorkspaceFlows, 'checkForUpdates' | 'applyUpdate'> {
@@ -39,7 +34,7 @@ export class UpdateFlow {
       return;
     }
     if (!manual) return;
-    const version = await this.hostVersion().catch(() => '');
+    const version = await updater().currentVersion().catch(() => '');
     model.appendBubble({ role: 'system', text: model.strings.updateNone(version) });
   }
 

@@ -1,11 +1,11 @@
-import { hostInfo } from '../host/bridge';
 import { CodeEditor } from '../editor/CodeEditor';
-import { copyCode, saveSketch } from '../editor/sketch-file';
+import { toolchain } from '../ports/toolchain';
+import { copyCode, saveSketch } from './sketch-file';
 import type { ScreenProps } from './use-model-state';
 
 export function CodePanel({ model, state }: ScreenProps) {
   const s = model.strings;
-  const inHost = hostInfo() !== null;
+  const canReachBoards = toolchain().available;
   return (
     <section class="panel code">
       <div class="panel-head">
@@ -30,7 +30,7 @@ export function CodePanel({ model, state }: ScreenProps) {
           onChange={(e) => model.set({ selectedPort: e.currentTarget.value })}
         >
           {state.ports.length === 0 ? (
-            <option value="">{inHost ? s.portNone : s.portInsert}</option>
+            <option value="">{canReachBoards ? s.portNone : s.portInsert}</option>
           ) : (
             state.ports.map((port) => (
               <option key={port.address} value={port.address}>
@@ -39,7 +39,7 @@ export function CodePanel({ model, state }: ScreenProps) {
             ))
           )}
         </select>
-        {inHost && (
+        {canReachBoards && (
           <button
             type="button"
             class="btn-ghost"

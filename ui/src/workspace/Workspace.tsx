@@ -1,7 +1,7 @@
 import { useEffect } from 'preact/hooks';
-import { hostInfo } from '../host/bridge';
 import { LoadDialog } from '../dialogs/LoadDialog';
 import { SettingsDialog } from '../dialogs/SettingsDialog';
+import { toolchain } from '../ports/toolchain';
 import { updater } from '../ports/updater';
 import { ChatColumn } from './ChatColumn';
 import { CircuitPanel } from './CircuitPanel';
@@ -16,7 +16,7 @@ export function Workspace({ model }: { model: WorkspaceModel }) {
   const s = model.strings;
 
   useEffect(() => {
-    if (hostInfo()) model.flows.refreshPorts(false);
+    if (toolchain().available) model.flows.refreshPorts(false);
     model.flows.checkForUpdates(false);
   }, [model]);
 

@@ -1,5 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { type Core, loadCore } from '../core';
+import { hostAppWindow } from '../host/app-window';
+import { setAppWindow } from '../ports/app-window';
 import { type Course, listCourses, setStorageAdapter } from '../store';
 import { MemoryStorage } from '../../test-support/memory-storage';
 import { zh } from '../strings';
@@ -28,6 +30,8 @@ beforeEach(() => {
   stored.setItem('courses', JSON.stringify([course]));
   stored.setItem('course.open', course.id);
   setStorageAdapter(stored);
+  // The desktop window, whose closing the host tells through `__voltwiseClosing`.
+  setAppWindow(hostAppWindow);
 });
 
 afterEach(() => {
