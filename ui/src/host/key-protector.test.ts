@@ -1,41 +1,18 @@
 // The desktop protector against a stand-in host on the page's message channel: what it sends and
 // how it reads the answers.
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { installStandInHost } from '../../test-support/stand-in-host';
 import type { KeyProtector } from '../store/key-protection';
 
-interface Call {
-  id: number;
-  name: string;
-  args: Record<string, unknown>;
-}
-
-const calls: Call[] = [];
-// The host's answer to each facility: the value, or an Error for a failure.
-let answers: Record<string, (args: Record<string, unknown>) => unknown> = {};
+const { calls, answers, reset } = installStandInHost();
 let hostKeyProtector: KeyProtector;
 
 beforeAll(async () => {
-  const page = globalThis as unknown as Record<string, unknown>;
-  page.__voltwiseHost = { relayUrl: 'http://127.0.0.1:8787' };
-  page.location = { origin: 'voltwise://app' };
-  page.postMessage = ({ voltwiseCall }: { voltwiseCall: string }, targetOrigin: string) => {
-    expect(targetOrigin).toBe('voltwise://app');
-    const call = JSON.parse(voltwiseCall) as Call;
-    calls.push(call);
-    const value = answers[call.name](call.args);
-    const reply = page.__voltwiseReply as (reply: unknown) => void;
-    queueMicrotask(() =>
-      reply(value instanceof Error ? { id: call.id, ok: false, value: value.message } : { id: call.id, ok: true, value }),
-    );
-  };
   // The bridge looks for its host once, when it loads.
   ({ hostKeyProtector } = await import('./key-protector'));
 });
 
-beforeEach(() => {
-  calls.length = 0;
-  answers = {};
-});
+beforeEach(reset);
 
 describe('hostKeyProtector', () => {
   it('protects through the host and keeps only its reference', async () => {

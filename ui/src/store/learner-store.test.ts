@@ -224,6 +224,20 @@ describe('the API key at rest', () => {
     await expect(loadAiChoice()).resolves.toBeNull();
   });
 
+  it('the settings dialog reveals a saved key only when no reveal has told whether it is usable', async () => {
+    const reveal = vi.fn((stored: string) => prefixProtector.reveal(stored));
+    setKeyProtector({ ...prefixProtector, reveal });
+    await saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-1' });
+    await loadAiSettings(); // a turn
+    await expect(loadAiChoice()).resolves.toEqual({ provider: 'openai', model: 'gpt-4o' });
+    expect(reveal).toHaveBeenCalledOnce();
+
+    await saveAiSettings({ provider: 'openai', model: 'gpt-4o', key: 'sk-2' });
+    await expect(loadAiChoice()).resolves.toEqual({ provider: 'openai', model: 'gpt-4o' });
+    await expect(loadAiChoice()).resolves.toEqual({ provider: 'openai', model: 'gpt-4o' });
+    expect(reveal.mock.calls).toEqual([['sealed:1-ks'], ['sealed:2-ks']]);
+  });
+
   it('a new provider and model keep the stored key as it is stored', async () => {
     expect(() => saveAiChoice({ provider: 'groq', model: 'llama' })).toThrow();
     expect(store.getItem('ai.settings')).toBeNull();
