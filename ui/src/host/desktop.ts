@@ -3,7 +3,7 @@
 import type { AppWindowPort } from '../ports/app-window';
 import type { ToolchainPort } from '../ports/toolchain';
 import type { UpdaterPort } from '../ports/updater';
-import type { KeyProtector } from '../store';
+import type { KeyProtector } from '../store/key-protection';
 import { hostAppWindow } from './app-window';
 import { hostInfo } from './bridge';
 import { hostKeyProtector } from './key-protector';
