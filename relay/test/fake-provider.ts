@@ -108,6 +108,19 @@ export function openaiEvents(chunks: object[]): string[] {
   return [...chunks.map((chunk) => `data: ${JSON.stringify(chunk)}\n\n`), "data: [DONE]\n\n"];
 }
 
+/** An OpenAI-compatible stream whose one chunk says `text`, then its end. */
+export function openaiText(text: string): string[] {
+  return openaiEvents([
+    {
+      id: "c",
+      object: "chat.completion.chunk",
+      created: 1,
+      model: "m",
+      choices: [{ index: 0, delta: { content: text }, finish_reason: null }],
+    },
+  ]);
+}
+
 /** Gemini streamGenerateContent with alt=sse. */
 export function googleEvents(chunks: object[]): string[] {
   return chunks.map((chunk) => `data: ${JSON.stringify(chunk)}\r\n\r\n`);

@@ -4,19 +4,11 @@
 import assert from "node:assert/strict";
 import { connect, type Socket } from "node:net";
 import { after, before, describe, test } from "node:test";
-import { openaiEvents, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
+import { openaiText, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
 import { startRelayProcess, type RelayProcess } from "./relay-process.ts";
 import { conversation, tools, within } from "./setup.ts";
 
-const hi = openaiEvents([
-  {
-    id: "c",
-    object: "chat.completion.chunk",
-    created: 1,
-    model: "m",
-    choices: [{ index: 0, delta: { content: "Hi" }, finish_reason: null }],
-  },
-]);
+const hi = openaiText("Hi");
 const answered = '{"t":"text","v":"Hi"}\n';
 const turn = JSON.stringify({ ...conversation, tools });
 /** The relay's limit for receiving one request, short so that the slow clients' rows end soon. */

@@ -7,18 +7,10 @@ import type { RelayConfig } from "../src/config.ts";
 import { nodeFetch } from "../src/node-fetch.ts";
 import { TokenBucketLimiter } from "../src/rate-limit.ts";
 import { startRelay, type RunningRelay } from "../src/server.ts";
-import { openaiEvents, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
+import { openaiText, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
 import { conversation, learner, postChat, testConfig, tools, within } from "./setup.ts";
 
-const hel = openaiEvents([
-  {
-    id: "c",
-    object: "chat.completion.chunk",
-    created: 1,
-    model: "m",
-    choices: [{ index: 0, delta: { content: "Hel" }, finish_reason: null }],
-  },
-]).slice(0, 1);
+const hel = openaiText("Hel").slice(0, 1);
 
 describe("over a real connection", () => {
   let fake: FakeProvider;

@@ -3,19 +3,11 @@ import { after, before, describe, test } from "node:test";
 import { createRelay } from "../src/app.ts";
 import type { RelayConfig } from "../src/config.ts";
 import { RedisRateLimiter } from "../src/redis-rate-limit.ts";
-import { openaiEvents, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
+import { openaiText, startFakeProvider, type FakeProvider } from "./fake-provider.ts";
 import { startRedis, type TestRedis } from "./redis-server.ts";
 import { conversation, postChat, testConfig, tools } from "./setup.ts";
 
-const hi = openaiEvents([
-  {
-    id: "c",
-    object: "chat.completion.chunk",
-    created: 1,
-    model: "m",
-    choices: [{ index: 0, delta: { content: "Hi" }, finish_reason: null }],
-  },
-]);
+const hi = openaiText("Hi");
 
 describe("the rate limit shared through Redis", () => {
   let fake: FakeProvider;
