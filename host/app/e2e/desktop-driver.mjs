@@ -1,6 +1,7 @@
 // Plumbing for the desktop end-to-end tests: starts the real test build of the app under
-// WebKitWebDriver (inside xvfb-run), finds and works page elements, waits for conditions with a
-// deadline, and ends everything it started when the case finishes, fails or runs out of time.
+// WebKitWebDriver (on a display of the test's own, with-xvfb.sh), finds and works page elements,
+// waits for conditions with a deadline, and ends everything it started when the case finishes,
+// fails or runs out of time.
 //
 // A test file holds named cases and hands them to runCase():
 //
@@ -147,19 +148,22 @@ function markedProcesses() {
     if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
     try {
       if (!readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0').includes(`VOLTWISE_E2E_MARK=${marker}`)) continue;
+      const parent = Number(readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
       let exe = '';
       try {
         exe = readlinkSync(`/proc/${entry}/exe`);
       } catch {}
-      found.push({ pid: Number(entry), exe });
+      found.push({ pid: Number(entry), parent, exe });
     } catch {}
   }
   return found;
 }
 
-// The app's own processes (not its web processes or the driver), started from `program`.
+// The app's own processes (not its web processes or the driver), started from `program`. A copy
+// of the app that is about to start another program (forked, not yet replaced) is not one.
 export function appProcesses(program = options.app) {
-  return markedProcesses().filter((p) => p.exe === program);
+  const running = markedProcesses().filter((p) => p.exe === program);
+  return running.filter((p) => !running.some((other) => other.pid === p.parent));
 }
 
 // The web content processes (WebKit's, which show the page) of this run.
@@ -181,12 +185,19 @@ export function processEnded(pid) {
   }
 }
 
+// Ends every process of this run. A process may start another while the first round ends it
+// (the app starts a web process, a web process its sandbox), so it goes round until none is left.
 function endEverything() {
   for (const child of children) child.kill('SIGKILL');
-  for (const { pid } of markedProcesses()) {
-    try {
-      process.kill(pid, 'SIGKILL');
-    } catch {}
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  const deadline = Date.now() + 10_000;
+  for (let left = markedProcesses(); left.length > 0 && Date.now() < deadline; left = markedProcesses()) {
+    for (const { pid } of left) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {}
+    }
+    Atomics.wait(pause, 0, 0, 20); // the killed take a moment to end
   }
   rmSync(home, { recursive: true, force: true });
 }

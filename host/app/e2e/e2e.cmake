@@ -1,18 +1,19 @@
 # The desktop end-to-end tests: each case starts the test build under Xvfb and WebKitWebDriver
 # (plumbing in desktop-driver.mjs) and is its own ctest entry, host.e2e.<case>.
-find_program(VOLTWISE_XVFB_RUN xvfb-run)
+find_program(VOLTWISE_XVFB Xvfb)
 find_program(VOLTWISE_WEBDRIVER WebKitWebDriver)
-if(NOT VOLTWISE_NODE OR NOT VOLTWISE_XVFB_RUN OR NOT VOLTWISE_WEBDRIVER)
-  message(WARNING "node, xvfb-run or WebKitWebDriver missing: the desktop end-to-end tests are not registered")
+if(NOT VOLTWISE_NODE OR NOT VOLTWISE_XVFB OR NOT VOLTWISE_WEBDRIVER)
+  message(WARNING "node, Xvfb or WebKitWebDriver missing: the desktop end-to-end tests are not registered")
   return()
 endif()
+# A display of each test's own, chosen by Xvfb, so runs side by side never share one.
+set(VOLTWISE_WITH_XVFB ${CMAKE_CURRENT_SOURCE_DIR}/e2e/with-xvfb.sh -screen 0 1600x1000x24 --)
 
 # voltwise_desktop_tests(<file in e2e/> <case>...)
 function(voltwise_desktop_tests file)
   foreach(case ${ARGN})
     add_test(NAME host.e2e.${case}
-             COMMAND ${VOLTWISE_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
-                     ${VOLTWISE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${file} ${case}
+             COMMAND ${VOLTWISE_WITH_XVFB} ${VOLTWISE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${file} ${case}
                      --app $<TARGET_FILE:voltwise-test>
                      --fake-cli ${PROJECT_SOURCE_DIR}/tools/fake-arduino-cli
                      --relay-url ${VOLTWISE_RELAY_URL})
@@ -45,8 +46,7 @@ set_tests_properties(host.e2e.update host.e2e.update_bad_signature PROPERTIES EN
 #   cmake --build --preset default --target desktop-screenshots   → build/desktop-screens/
 add_custom_target(desktop-screenshots
   COMMAND ${CMAKE_COMMAND} -E env VOLTWISE_SCREENSHOTS=${CMAKE_BINARY_DIR}/desktop-screens
-          ${VOLTWISE_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
-          ${VOLTWISE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/screenshots.mjs screens
+          ${VOLTWISE_WITH_XVFB} ${VOLTWISE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/screenshots.mjs screens
           --app $<TARGET_FILE:voltwise-test>
           --fake-cli ${PROJECT_SOURCE_DIR}/tools/fake-arduino-cli
           --relay-url ${VOLTWISE_RELAY_URL}

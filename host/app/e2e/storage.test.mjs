@@ -100,9 +100,17 @@ await runCase({
     const env = { LANGUAGE: 'en', LC_ALL: 'C.UTF-8' };
     // Chosen in an earlier run: on disk once that app has ended.
     const earlier = await Session.start({ env });
-    await earlier.script(`localStorage.setItem('lang', 'zh')`);
+    await waitUntil('the earlier port listing', () => portListings() === 1);
+    await earlier.click('.lang-switch button:nth-child(2)');
+    // Once the page, loaded anew, has listed the ports (a listing still under way would count
+    // as a later one's), it shows the language it read back from storage.
+    await earlier.script('location.reload()');
+    await waitUntil('the earlier page loaded again', () => portListings() === 2);
+    await waitUntil('Chinese read back', async () =>
+      (await earlier.script(`return document.querySelector('.lang-switch .active')?.textContent`)) === '中',
+    );
     await earlier.script('window.close()');
-    await waitUntil('the earlier app to end', () => appProcesses().length === 0);
+    await waitUntil('the earlier app and its page to end', () => appProcesses().length + webProcesses().length === 0);
     const listedBefore = portListings();
 
     const session = await Session.start({ env });
