@@ -25,6 +25,9 @@ APT_PACKAGES=(
   redis-server haproxy
   # the real-compiler stand-in for arduino-cli (tools/avr-arduino-cli)
   gcc-avr avr-libc arduino-core-avr
+  # the Windows build (MinGW-w64, POSIX threads), its tests under Wine, its installer, and the
+  # libraries tools/windows-deps.sh builds for it from Debian's sources
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis dpkg-dev autoconf automake libtool
 )
 { command -v node && command -v npm; } >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test (ctest runs all layers), then the
-# fuzz targets over their corpus.
+# fuzz targets over their corpus, then the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -12,3 +12,4 @@ ctest --preset default
 cmake --preset fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz
+tools/windows-test.sh
