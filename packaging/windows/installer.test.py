@@ -1,0 +1,162 @@
+#!/usr/bin/python3 -I
+"""The Windows installer under Wine: a silent install, an update that waits for the running app
+and starts the new version, and a silent uninstall.
+
+  installer.test.py <voltwise.nsi> <program.exe> <icon.ico>
+
+<program.exe> stands in for the app: the fake arduino-cli.exe, which records each start in its
+log and can leave a process running whose id it writes down (the "app" an update waits for).
+Needs WINEPREFIX set and a Wine server running (tools/windows-test.sh starts one).
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+WINE = "/usr/lib/wine/wine64"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Voltwise"
+NSI, PROGRAM, ICON = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+
+
+def wait_until(what, condition, limit_s=60):
+    deadline = time.monotonic() + limit_s
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited {limit_s} s for {what}")
+        time.sleep(0.05)
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine(*args, env=None):
+    return subprocess.run([WINE, *args], capture_output=True, env=env, timeout=120)
+
+
+def unix_path(windows):
+    """C:\\users\\… inside the Wine prefix."""
+    drive, rest = windows.split(":", 1)
+    assert drive.upper() == "C", windows
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *rest.strip("\\").split("\\"))
+
+
+def registry_values():
+    result = wine("reg", "query", UNINSTALL_KEY)
+    if result.returncode != 0:
+        return None
+    values = {}
+    for line in result.stdout.decode("utf-8", "replace").splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) == 3 and parts[1].startswith("REG_"):
+            values[parts[0]] = parts[2]
+    return values
+
+
+class Installer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp()
+        cls.log = os.path.join(cls.work, "starts.log")
+        local = wine("cmd", "/c", "echo", "%LOCALAPPDATA%").stdout.decode().strip()
+        roaming = wine("cmd", "/c", "echo", "%APPDATA%").stdout.decode().strip()
+        cls.windows_folder = local + r"\Programs\Voltwise"
+        cls.folder = os.path.join(unix_path(local), "Programs", "Voltwise")
+        cls.shortcut = os.path.join(unix_path(roaming), "Microsoft", "Windows", "Start Menu", "Programs",
+                                    "Voltwise.lnk")
+        cls.installers = {version: cls.make_installer(version) for version in ("0.3.2", "0.3.3")}
+        # What an earlier run that failed half way may have left.
+        for folder in (cls.folder, cls.folder + ".new", cls.folder + ".old"):
+            shutil.rmtree(folder, ignore_errors=True)
+        wine("reg", "delete", UNINSTALL_KEY, "/f")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    @classmethod
+    def make_installer(cls, version):
+        payload = os.path.join(cls.work, "payload-" + version)
+        os.makedirs(payload)
+        shutil.copy(PROGRAM, os.path.join(payload, "voltwise.exe"))
+        with open(os.path.join(payload, "version.txt"), "w") as f:
+            f.write(version)
+        out = os.path.join(cls.work, f"voltwise-{version}-setup.exe")
+        subprocess.run(["makensis", "-V2", f"-DVERSION={version}", f"-DPAYLOAD={payload}", f"-DICON={ICON}",
+                        f"-DOUTFILE={out}", NSI], check=True)
+        return out
+
+    def installed_version(self, folder=None):
+        return read(os.path.join(folder or self.folder, "version.txt"))
+
+    def starts(self):
+        return [json.loads(line) for line in (read(self.log) or "").splitlines()]
+
+    def test_install_update_uninstall(self):
+        # A silent install: the program, the marker of our own install, the uninstaller, the
+        # Start-menu entry and the entry in "Installed apps".
+        result = wine(self.installers["0.3.2"], "/S")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.installed_version(), "0.3.2")
+        for name in ("voltwise.exe", "uninstall.exe", ".voltwise-per-user-install"):
+            self.assertTrue(os.path.isfile(os.path.join(self.folder, name)), name)
+        self.assertTrue(os.path.isfile(self.shortcut))
+        values = registry_values()
+        self.assertEqual(values["DisplayVersion"], "0.3.2")
+        self.assertEqual(values["QuietUninstallString"], f'"{self.windows_folder}\\uninstall.exe" /S')
+
+        # The running app: a process the installed program leaves behind, its id written down.
+        pid_file = os.path.join(self.work, "app.pid")
+        env = dict(os.environ, FAKE_ARDUINO_CLI_LOG=windows_path(self.log))
+        # Not captured: under Wine the process left behind would hold the capturing pipe.
+        subprocess.run([WINE, os.path.join(self.folder, "voltwise.exe")], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120,
+                       env=dict(env, FAKE_ARDUINO_CLI_SCENARIO=json.dumps({"commands": {"": {"leaveHelper": {
+                           "seconds": 600, "holds": "none", "pidFile": windows_path(pid_file)}}}})))
+        app_pid = wait_until("the app's process id", lambda: read(pid_file))
+        self.assertEqual(len(self.starts()), 1)
+
+        # The update unpacks beside the running app and waits for it to end.
+        update = subprocess.Popen([WINE, self.installers["0.3.3"], "/S", f"/WAITPID={app_pid}"], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until("the update unpacked", lambda: self.installed_version(self.folder + ".new") == "0.3.3")
+            wait_until("the uninstaller unpacked", lambda: os.path.isfile(os.path.join(self.folder + ".new",
+                                                                                       "uninstall.exe")))
+            self.assertEqual(self.installed_version(), "0.3.2", "swapped while the app still ran")
+            self.assertIsNone(update.poll())
+            self.assertEqual(wine("taskkill", "/f", "/pid", app_pid).returncode, 0)
+            self.assertEqual(update.wait(timeout=120), 0)
+        finally:
+            update.kill()
+        self.assertEqual(self.installed_version(), "0.3.3")
+        self.assertEqual(self.installed_version(self.folder + ".old"), "0.3.2")
+        self.assertFalse(os.path.exists(self.folder + ".new"))
+        self.assertEqual(registry_values()["DisplayVersion"], "0.3.3")
+        wait_until("the new version started", lambda: len(self.starts()) == 2)
+
+        # A silent uninstall removes the program, both folders, the entries; nothing else.
+        wine(os.path.join(self.folder, "uninstall.exe"), "/S")
+        wait_until("the folder removed", lambda: not os.path.exists(self.folder))
+        wait_until("the entry removed", lambda: registry_values() is None)
+        self.assertFalse(os.path.exists(self.folder + ".old"))
+        self.assertFalse(os.path.exists(self.shortcut))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
