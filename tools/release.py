@@ -1,19 +1,30 @@
 #!/usr/bin/python3 -I
-"""Makes a Linux release of the app: the per-user archive, its minisign signature and the update
-manifest the app reads from <update host>/downloads/latest.json.
+"""Makes a release of the app: the Linux per-user archive or the Windows installer, its minisign
+signature and the update manifest the app reads from <update host>/downloads/latest.json.
 
   tools/release.py --version 0.3.3 --executable build/host/app/voltwise \\
       [--file build/arduino-cli ...] --secret-key voltwise.key \\
       --url-base https://updates.example.org/downloads --out release/ [--notes "What is new"]
+  tools/release.py --platform windows-x86_64 --icon voltwise.ico --executable voltwise.exe \\
+      [--file arduino-cli.exe ...] --version 0.3.3 --secret-key … --url-base … --out release/
+
+A manifest already in --out for the same version keeps its other platforms, so both platforms'
+releases written into one folder share one manifest.
 
 Writes into --out:
   voltwise-<version>-linux-x86_64.tar.gz   the install folder's contents: the executable as
                                            "voltwise", each --file by its name (plain files
                                            only) and the per-user install's marker file
   voltwise-<version>-linux-x86_64.tar.gz.minisig
+  voltwise-<version>-windows-x86_64-setup.exe   (Windows) the per-user NSIS installer
+                                           (packaging/windows/voltwise.nsi) of the same files,
+                                           the executable as "voltwise.exe"
   latest.json                              {"version", "notes", "pub_date", "platforms":
-                                           {"linux-x86_64": {"url", "signature"}}}, the signature
-                                           being the Base64 of the .minisig file
+                                           {"linux-x86_64": {"url", "signature"},
+                                            "windows-x86_64": {"url", "signature",
+                                                               "kind": "nsis"}}}, the signature
+                                           being the Base64 of the .minisig file; "kind" tells
+                                           the app to start the download as an installer
 
 The signature's trusted comment names the version and the platform; the app refuses a package
 whose signed version is not the one the manifest offers, so an old package cannot come back
@@ -26,12 +37,16 @@ import io
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tarfile
+import tempfile
 
-PLATFORM = "linux-x86_64"
-EXECUTABLE_NAME = "voltwise"
+PLATFORMS = ("linux-x86_64", "windows-x86_64")
+EXECUTABLE_NAMES = {"linux-x86_64": "voltwise", "windows-x86_64": "voltwise.exe"}
+INSTALLER_SCRIPT = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "packaging", "windows",
+                                "voltwise.nsi")
 MARKER_NAME = ".voltwise-per-user-install"
 MARKER_TEXT = "Installed for this user by the app itself, which updates it.\n"
 # semver.org's own pattern for a semantic version
@@ -62,45 +77,80 @@ def add_marker(archive):
     archive.addfile(info, io.BytesIO(data))
 
 
+def linux_archive(args, names, out_dir):
+    package = f"voltwise-{args.version}-{args.platform}.tar.gz"
+    with tarfile.open(os.path.join(out_dir, package), "w:gz", format=tarfile.PAX_FORMAT) as archive:
+        for path, name in zip([args.executable] + args.file, names):
+            add_file(archive, path, name)
+        add_marker(archive)
+    return package
+
+
+def windows_installer(args, names, out_dir):
+    package = f"voltwise-{args.version}-{args.platform}-setup.exe"
+    with tempfile.TemporaryDirectory() as payload:
+        for path, name in zip([args.executable] + args.file, names):
+            shutil.copyfile(path, os.path.join(payload, name))
+        subprocess.run([args.makensis, "-V2", f"-DVERSION={args.version}", f"-DPAYLOAD={payload}",
+                        f"-DICON={os.path.abspath(args.icon)}", f"-DOUTFILE={os.path.abspath(os.path.join(out_dir, package))}",
+                        INSTALLER_SCRIPT], check=True, stdout=subprocess.DEVNULL)
+    return package
+
+
+def manifest_for(args, out_dir, entry):
+    """The manifest in out_dir with this platform's entry: other platforms' entries of the same
+    version stay, anything of another version goes."""
+    path = os.path.join(out_dir, "latest.json")
+    manifest = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            manifest = json.load(f)
+    if manifest.get("version") != args.version or not isinstance(manifest.get("platforms"), dict):
+        manifest = {"version": args.version, "platforms": {}}
+    manifest["notes"] = args.notes
+    manifest["pub_date"] = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    manifest["platforms"][args.platform] = entry
+    return {key: manifest[key] for key in ("version", "notes", "pub_date", "platforms")}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--version", required=True)
+    parser.add_argument("--platform", choices=PLATFORMS, default="linux-x86_64")
     parser.add_argument("--executable", required=True)
     parser.add_argument("--file", action="append", default=[])
+    parser.add_argument("--icon", help="the installer's icon (.ico; Windows)")
     parser.add_argument("--secret-key", required=True)
     parser.add_argument("--url-base", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--notes", default="")
     parser.add_argument("--minisign", default="minisign")
+    parser.add_argument("--makensis", default="makensis")
     args = parser.parse_args()
 
     if not SEMVER.match(args.version):
         sys.exit(f"release: {args.version!r} is not a semantic version")
-    names = [EXECUTABLE_NAME] + [os.path.basename(path) for path in args.file]
-    if len(set(names)) != len(names):
+    windows = args.platform.startswith("windows")
+    if windows and not args.icon:
+        sys.exit("release: the Windows installer needs --icon")
+    names = [EXECUTABLE_NAMES[args.platform]] + [os.path.basename(path) for path in args.file]
+    if len(set(name.lower() if windows else name for name in names)) != len(names):
         sys.exit("release: two files of the install folder have the same name")
     os.makedirs(args.out, exist_ok=True)
-    package = f"voltwise-{args.version}-{PLATFORM}.tar.gz"
+    package = (windows_installer if windows else linux_archive)(args, names, args.out)
     package_path = os.path.join(args.out, package)
-    with tarfile.open(package_path, "w:gz", format=tarfile.PAX_FORMAT) as archive:
-        for path, name in zip([args.executable] + args.file, names):
-            add_file(archive, path, name)
-        add_marker(archive)
 
     signature_path = package_path + ".minisig"
-    comment = f"version:{args.version}\tplatform:{PLATFORM}\tfile:{package}"
+    comment = f"version:{args.version}\tplatform:{args.platform}\tfile:{package}"
     subprocess.run([args.minisign, "-S", "-s", args.secret_key, "-m", package_path,
                     "-x", signature_path, "-t", comment], check=True, stdout=subprocess.DEVNULL)
     with open(signature_path, "rb") as signature:
         signature_base64 = base64.b64encode(signature.read()).decode("ascii")
 
-    manifest = {
-        "version": args.version,
-        "notes": args.notes,
-        "pub_date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
-        "platforms": {PLATFORM: {"url": args.url_base.rstrip("/") + "/" + package,
-                                 "signature": signature_base64}},
-    }
+    entry = {"url": args.url_base.rstrip("/") + "/" + package, "signature": signature_base64}
+    if windows:
+        entry["kind"] = "nsis"
+    manifest = manifest_for(args, args.out, entry)
     with open(os.path.join(args.out, "latest.json"), "w", encoding="utf-8") as out:
         json.dump(manifest, out, ensure_ascii=False, indent=2)
         out.write("\n")

@@ -1,8 +1,8 @@
 #!/usr/bin/python3 -I
-"""The Windows installer under Wine: a silent install, an update that waits for the running app
-and starts the new version, and a silent uninstall.
+"""The Windows installer, as the release tool makes it, under Wine: a silent install, an update
+that waits for the running app and starts the new version, and a silent uninstall.
 
-  installer.test.py <voltwise.nsi> <program.exe> <icon.ico>
+  installer.test.py <tools/release.py> <program.exe> <icon.ico>
 
 <program.exe> stands in for the app: the fake arduino-cli.exe, which records each start in its
 log and can leave a process running whose id it writes down (the "app" an update waits for).
@@ -19,7 +19,7 @@ import unittest
 
 WINE = "/usr/lib/wine/wine64"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Voltwise"
-NSI, PROGRAM, ICON = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+RELEASE_TOOL, PROGRAM, ICON = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
 
 
 def wait_until(what, condition, limit_s=60):
@@ -91,15 +91,22 @@ class Installer(unittest.TestCase):
 
     @classmethod
     def make_installer(cls, version):
-        payload = os.path.join(cls.work, "payload-" + version)
-        os.makedirs(payload)
-        shutil.copy(PROGRAM, os.path.join(payload, "voltwise.exe"))
-        with open(os.path.join(payload, "version.txt"), "w") as f:
+        key = os.path.join(cls.work, "release.key")
+        if not os.path.exists(key):
+            subprocess.run(["minisign", "-G", "-W", "-p", key + ".pub", "-s", key], check=True,
+                           stdout=subprocess.DEVNULL)
+        payload = os.path.join(cls.work, "version.txt")
+        with open(payload, "w") as f:
             f.write(version)
-        out = os.path.join(cls.work, f"voltwise-{version}-setup.exe")
-        subprocess.run(["makensis", "-V2", f"-DVERSION={version}", f"-DPAYLOAD={payload}", f"-DICON={ICON}",
-                        f"-DOUTFILE={out}", NSI], check=True)
-        return out
+        out = os.path.join(cls.work, "release-" + version)
+        subprocess.run([sys.executable, RELEASE_TOOL, "--platform", "windows-x86_64", "--version", version,
+                        "--executable", PROGRAM, "--file", payload, "--icon", ICON, "--secret-key", key,
+                        "--url-base", "http://127.0.0.1/downloads", "--out", out], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(os.path.join(out, "latest.json"), encoding="utf-8") as f:
+            entry = json.load(f)["platforms"]["windows-x86_64"]
+        assert entry["kind"] == "nsis", entry
+        return os.path.join(out, os.path.basename(entry["url"]))
 
     def installed_version(self, folder=None):
         return read(os.path.join(folder or self.folder, "version.txt"))
