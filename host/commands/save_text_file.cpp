@@ -1,7 +1,7 @@
 #include "commands/save_text_file.h"
 
-#include "toolchain/system_error.h"
-#include "toolchain/text_file.h"
+#include "common/system_error.h"
+#include "common/text_file.h"
 
 namespace voltwise::host {
 

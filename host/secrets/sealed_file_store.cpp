@@ -10,8 +10,8 @@
 #include <iostream>
 #include <vector>
 
-#include "toolchain/file_descriptor.h"
-#include "toolchain/system_error.h"
+#include "common/file_descriptor.posix.h"
+#include "common/system_error.h"
 
 namespace voltwise::host {
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "toolchain/testing/fake_arduino_cli.h"
+#include "common/testing/test_folders.h"
 
 namespace voltwise::host {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "common/testing/test_folders.h"
 #include "secrets/key_protection.h"
 #include "secrets/sealed_file_store.h"
-#include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host {
 namespace {

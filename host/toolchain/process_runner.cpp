@@ -13,9 +13,9 @@
 #include <chrono>
 #include <optional>
 
+#include "common/file_descriptor.posix.h"
+#include "common/system_error.h"
 #include "toolchain/capped_output.h"
-#include "toolchain/file_descriptor.h"
-#include "toolchain/system_error.h"
 
 extern char** environ;
 

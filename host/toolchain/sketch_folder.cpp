@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "toolchain/app_run_folder.h"
-#include "toolchain/system_error.h"
-#include "toolchain/text_file.h"
+#include "common/app_run_folder.posix.h"
+#include "common/system_error.h"
+#include "common/text_file.h"
 
 namespace voltwise::host {
 

@@ -1,6 +1,6 @@
 // The sketch folder of one run: "voltwise_sketch" inside a fresh folder that only this user can
-// enter, in the app's run folder (toolchain/app_run_folder.h), removed when the run ends. Another
-// local user can neither predict nor plant anything where the sketch goes.
+// enter, in the app's run folder (common/app_run_folder.posix.h), removed when the run ends.
+// Another local user can neither predict nor plant anything where the sketch goes.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <variant>
 
-#include "toolchain/file_descriptor.h"
+#include "common/file_descriptor.posix.h"
 
 namespace voltwise::host {
 

@@ -4,10 +4,10 @@
 #include <variant>
 
 #include "circuit/boards.h"
+#include "common/system_error.h"
 #include "toolchain/board_support.h"
 #include "toolchain/process_runner.h"
 #include "toolchain/sketch_folder.h"
-#include "toolchain/system_error.h"
 #include "toolchain/toolchain_locator.h"
 #include "toolchain/utf8.h"
 

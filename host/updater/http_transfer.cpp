@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "toolchain/system_error.h"
+#include "common/system_error.h"
 
 namespace voltwise::host {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolchain/system_error.h"
+#include "common/system_error.h"
 
 namespace voltwise::host {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "toolchain/system_error.h"
+#include "common/system_error.h"
 
 namespace voltwise::host {
 

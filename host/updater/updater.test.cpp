@@ -15,8 +15,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/testing/test_folders.h"
 #include "platform/linux/per_user_install.h"
-#include "toolchain/testing/fake_arduino_cli.h"
 #include "updater/testing/loopback_server.h"
 #include "updater/testing/release_fixture.h"
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "toolchain/file_descriptor.h"
-#include "toolchain/system_error.h"
-#include "toolchain/text_file.h"
+#include "common/file_descriptor.posix.h"
+#include "common/system_error.h"
+#include "common/text_file.h"
 
 namespace voltwise::host {
 

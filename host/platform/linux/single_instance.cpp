@@ -15,8 +15,8 @@
 #include <thread>
 #include <utility>
 
-#include "toolchain/app_run_folder.h"
-#include "toolchain/system_error.h"
+#include "common/app_run_folder.posix.h"
+#include "common/system_error.h"
 
 namespace voltwise::host {
 

@@ -1,5 +1,5 @@
 // This user's one running copy of the app, on Linux. The first copy to start takes an exclusive
-// lock on "instance.lock" in the app's run folder (toolchain/app_run_folder.h), held until the
+// lock on "instance.lock" in the app's run folder (common/app_run_folder.posix.h), held until the
 // process ends, and listens on the socket "instance.socket" beside it. A copy started while it
 // runs connects there: the running copy brings its window to the front and answers, and the new
 // copy ends, so there is only ever one window. A copy started by a restart never asks: it waits
@@ -15,7 +15,7 @@
 #include <string>
 #include <variant>
 
-#include "toolchain/file_descriptor.h"
+#include "common/file_descriptor.posix.h"
 
 namespace voltwise::host {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "toolchain/testing/fake_arduino_cli.h"
+#include "common/testing/test_folders.h"
 
 namespace voltwise::host {
 namespace {
@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using Start = SingleInstance::Start;
 
 // The fixture gives each test a runtime folder of its own: the app's run folder is made in it.
-class SingleInstanceTest : public testing::FakeArduinoCliTest {
+class SingleInstanceTest : public testing::PrivateFoldersTest {
  protected:
   // Another start, made on a thread of its own while this thread runs the main loop, where the
   // running copy answers.

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <variant>
 
+#include "common/testing/test_folders.h"
 #include "toolchain/process_runner.h"
-#include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host::testing {
 

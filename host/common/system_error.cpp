@@ -1,4 +1,4 @@
-#include "toolchain/system_error.h"
+#include "common/system_error.h"
 
 namespace voltwise::host {
 

@@ -1,4 +1,4 @@
-#include "toolchain/text_file.h"
+#include "common/text_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,16 +1,16 @@
-// The app's per-user run folder: ⟨base⟩/voltwise, where the base is $XDG_RUNTIME_DIR, else
-// $XDG_CACHE_HOME, else ~/.cache. It is kept between runs and holds what lives only while the app
-// runs (the sketch folders of runs, the lock of the one running copy). Another local user can
-// neither predict nor plant anything in it: every folder on the way is opened relative to its
-// parent without following links and must belong to this user, and the app's own folders are
-// this user's alone (mode 0700).
+// The app's per-user run folder for the POSIX backends: ⟨base⟩/voltwise, where the base is
+// $XDG_RUNTIME_DIR, else $XDG_CACHE_HOME, else ~/.cache. It is kept between runs and holds what
+// lives only while the app runs (the sketch folders of runs, the lock of the one running copy).
+// Another local user can neither predict nor plant anything in it: every folder on the way is
+// opened relative to its parent without following links and must belong to this user, and the app's
+// own folders are this user's alone (mode 0700).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <variant>
 
-#include "toolchain/file_descriptor.h"
+#include "common/file_descriptor.posix.h"
 
 namespace voltwise::host {
 

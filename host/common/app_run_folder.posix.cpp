@@ -1,4 +1,4 @@
-#include "toolchain/app_run_folder.h"
+#include "common/app_run_folder.posix.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "toolchain/system_error.h"
+#include "common/system_error.h"
 
 namespace voltwise::host {
 
