@@ -14,11 +14,11 @@
 #include "app/bridge/update_facility.h"
 #include "commands/command_worker.h"
 #include "platform/desktop.h"
-#include "platform/linux/per_user_install.h"
-#include "platform/linux/single_instance.h"
+#include "platform/single_instance.h"
 #include "secrets/key_protection.h"
 #include "secrets/sealed_file_store.h"
 #include "secrets/secret_service_store.h"
+#include "updater/installer.h"
 #include "updater/updater.h"
 
 namespace {
@@ -76,13 +76,12 @@ voltwise::host::UpdaterSettings updaterSettings(const voltwise::host::AppContext
 int main(int argc, char** argv) {
   using namespace voltwise::host;
   const DesktopOptions options = desktopOptions(argc, argv);
-  SingleInstance::Claim claim = SingleInstance::claim(
+  const Result<SingleInstance::Claimed> claim = SingleInstance::claim(
       options.afterRestart ? SingleInstance::Start::afterRestart : SingleInstance::Start::ordinary,
       kStartPatience);
-  if (std::holds_alternative<SingleInstance::ShownElsewhere>(claim)) return EXIT_SUCCESS;
-  if (const auto* failure = std::get_if<std::string>(&claim))
-    fatalError("another copy of the app may be running: " + *failure);
-  SingleInstance& instance = *std::get<std::unique_ptr<SingleInstance>>(claim);
+  if (!claim.ok()) fatalError("another copy of the app may be running: " + claim.error());
+  if (std::holds_alternative<SingleInstance::ShownElsewhere>(claim.value())) return EXIT_SUCCESS;
+  SingleInstance& instance = *std::get<std::unique_ptr<SingleInstance>>(claim.value());
 
   std::optional<AppContext> context;
   if (!runOnThreadWithStack(kContextThreadStack, [&context] {
@@ -98,8 +97,8 @@ int main(int argc, char** argv) {
 #endif
 
   CommandWorker worker;
-  PerUserInstall install(context->executable);
-  Updater updater(updaterSettings(*context), install);
+  const std::unique_ptr<Installer> installer = platformInstaller(context->executable);
+  Updater updater(updaterSettings(*context), *installer);
   UpdateFacility updates(updater);
   SecretServiceStore secretService;
   SealedFileStore sealedFile(sealingKeyFile());

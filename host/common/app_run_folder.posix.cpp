@@ -44,11 +44,11 @@ std::optional<Base> baseFolder() {
 
 }  // namespace
 
-std::variant<FileDescriptor, std::string> openOwnFolder(int parentFd, const fs::path& name,
-                                                        const fs::path& shownPath, FolderUse use) {
+Result<FileDescriptor> openOwnFolder(int parentFd, const fs::path& name, const fs::path& shownPath,
+                                     FolderUse use) {
   if (use != FolderUse::existing && ::mkdirat(parentFd, name.c_str(), 0700) != 0 &&
       errno != EEXIST) {
-    return systemErrorText(errno);
+    return systemFailure(errno);
   }
   FileDescriptor folder(
       ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -58,30 +58,31 @@ std::variant<FileDescriptor, std::string> openOwnFolder(int parentFd, const fs::
     // The open already refused; this only words the refusal of a link (ENOTDIR or ELOOP).
     if (::fstatat(parentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(info.st_mode)) {
-      return shownPath.string() + " is a link, not a folder";
+      return Failure{Failure::refused, shownPath.string() + " is a link, not a folder"};
     }
-    return systemErrorText(error);
+    return systemFailure(error);
   }
-  if (::fstat(folder.get(), &info) != 0) return systemErrorText(errno);
-  if (info.st_uid != ::geteuid()) return shownPath.string() + " belongs to another user";
+  if (::fstat(folder.get(), &info) != 0) return systemFailure(errno);
+  if (info.st_uid != ::geteuid())
+    return Failure{Failure::refused, shownPath.string() + " belongs to another user"};
   // Kept from an earlier run, or made under another umask: others could have renamed, swapped
   // or planted what is inside it.
   if (use == FolderUse::appsOwn && (info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0)
-    return shownPath.string() +
-           " is open to other users and cannot be made private: " + systemErrorText(errno);
+    return systemFailure(errno,
+                         shownPath.string() + " is open to other users and cannot be made private");
   return folder;
 }
 
-std::variant<AppRunFolder, std::string> openAppRunFolder() {
+Result<AppRunFolder> openAppRunFolder() {
   const std::optional<Base> base = baseFolder();
-  if (!base) return std::string("no runtime, cache or home folder is known");
-  auto baseFd = openOwnFolder(AT_FDCWD, base->path, base->path, base->use);
-  if (auto* failure = std::get_if<std::string>(&baseFd)) return std::move(*failure);
+  if (!base) return Failure{Failure::failed, "no runtime, cache or home folder is known"};
+  Result<FileDescriptor> baseFd = openOwnFolder(AT_FDCWD, base->path, base->path, base->use);
+  if (!baseFd.ok()) return baseFd.failure();
   const fs::path path = base->path / "voltwise";
-  auto appFd =
-      openOwnFolder(std::get<FileDescriptor>(baseFd).get(), "voltwise", path, FolderUse::appsOwn);
-  if (auto* failure = std::get_if<std::string>(&appFd)) return std::move(*failure);
-  return AppRunFolder{path, std::get<FileDescriptor>(std::move(appFd))};
+  Result<FileDescriptor> appFd =
+      openOwnFolder(baseFd.value().get(), "voltwise", path, FolderUse::appsOwn);
+  if (!appFd.ok()) return appFd.failure();
+  return AppRunFolder{path, std::move(appFd).value()};
 }
 
 }  // namespace voltwise::host

@@ -7,10 +7,9 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
-#include <variant>
 
 #include "common/file_descriptor.posix.h"
+#include "common/result.h"
 
 namespace voltwise::host {
 
@@ -21,19 +20,16 @@ enum class FolderUse {
 };
 
 // Opens the folder `name` inside `parentFd` (an absolute `name` ignores it) as `use` says. It
-// must be a folder, not a link, and belong to this user. Failure: the reason as a short text,
-// naming `shownPath`.
-std::variant<FileDescriptor, std::string> openOwnFolder(int parentFd,
-                                                        const std::filesystem::path& name,
-                                                        const std::filesystem::path& shownPath,
-                                                        FolderUse use);
+// must be a folder, not a link, and belong to this user. Failure: the reason, naming `shownPath`.
+Result<FileDescriptor> openOwnFolder(int parentFd, const std::filesystem::path& name,
+                                     const std::filesystem::path& shownPath, FolderUse use);
 
 struct AppRunFolder {
   std::filesystem::path path;
   FileDescriptor fd;
 };
 
-// Opens (and makes when missing) the app's run folder. Failure: the reason as a short text.
-std::variant<AppRunFolder, std::string> openAppRunFolder();
+// Opens (and makes when missing) the app's run folder.
+Result<AppRunFolder> openAppRunFolder();
 
 }  // namespace voltwise::host

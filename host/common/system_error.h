@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
-#include <system_error>
+#include <string_view>
+
+#include "common/result.h"
 
 namespace voltwise::host {
 
-std::string systemErrorText(std::error_code error);
 std::string systemErrorText(int errnoValue);
+
+// A failure of the operating system: "<what>: <its text>", or its text alone when `what` is empty.
+Failure systemFailure(int errnoValue, std::string_view what = {});
 
 }  // namespace voltwise::host

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace voltwise::host {
 
 struct FileFilter {
@@ -29,8 +31,8 @@ class HostFacilities {
   virtual void showSaveDialog(const SaveDialogOptions& options, PathChosen onDone) = 0;
 
   // Starts a fresh copy of the app, then ends this one once the current event is handled.
-  // Returns the failure text when the new copy cannot be started (this one then keeps running).
-  virtual std::optional<std::string> restart() = 0;
+  // Fails when the new copy cannot be started (this one then keeps running).
+  virtual Result<void> restart() = 0;
 };
 
 }  // namespace voltwise::host

@@ -23,6 +23,7 @@
 #include "app/bridge/secret_facility.h"
 #include "app/bridge/update_facility.h"
 #include "commands/command_worker.h"
+#include "common/result.h"
 
 namespace voltwise::host {
 
@@ -48,8 +49,8 @@ class PageBridge {
   void viewGone() { viewGone_ = true; }
 
  private:
-  void answer(std::uint64_t document, const nlohmann::ordered_json& id, bool ok,
-              nlohmann::ordered_json value);
+  void answer(std::uint64_t document, const nlohmann::ordered_json& id,
+              Result<nlohmann::ordered_json> result);
   void handleSaveDialog(std::uint64_t document, const nlohmann::ordered_json& id,
                         const nlohmann::ordered_json& args);
   void runCommand(std::uint64_t document, const nlohmann::ordered_json& id, std::string name,
@@ -57,8 +58,8 @@ class PageBridge {
   void handleSaveTextFile(std::uint64_t document, const nlohmann::ordered_json& id,
                           const nlohmann::ordered_json& args);
   // An answer made on another thread, delivered on the main thread.
-  std::function<void(bool, nlohmann::ordered_json)> answerLater(std::uint64_t document,
-                                                                const nlohmann::ordered_json& id);
+  std::function<void(Result<nlohmann::ordered_json>)> answerLater(std::uint64_t document,
+                                                                  const nlohmann::ordered_json& id);
 
   HostFacilities& facilities_;
   CommandWorker& worker_;

@@ -16,8 +16,8 @@
 #include "platform/desktop.h"
 #include "platform/linux/first_paint.h"
 #include "platform/linux/gtk_facilities.h"
-#include "platform/linux/single_instance.h"
 #include "platform/linux/web_context_shutdown.h"
+#include "platform/single_instance.h"
 
 // Generated from host/app/icons/icons.gresource.xml.
 extern "C" void voltwise_icons_register_resource(void);

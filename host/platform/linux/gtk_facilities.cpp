@@ -65,7 +65,7 @@ void GtkHostFacilities::showSaveDialog(const SaveDialogOptions& options, PathCho
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-std::optional<std::string> GtkHostFacilities::restart() {
+Result<void> GtkHostFacilities::restart() {
   GError* error = nullptr;
   // The new copy waits until this one has ended (and written the page's storage); otherwise it is
   // an ordinary start.
@@ -73,13 +73,14 @@ std::optional<std::string> GtkHostFacilities::restart() {
   char* argv[] = {executable_.data(), afterRestart.data(), nullptr};
   if (executable_.empty() ||
       !g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-    std::string failure = error != nullptr ? error->message : "cannot start the application again";
+    Failure failure{Failure::system,
+                    error != nullptr ? error->message : "cannot start the application again"};
     g_clear_error(&error);
     return failure;
   }
   // Close the window the ordinary way once the answer is on its way, so the page's data is saved.
   if (window_ != nullptr) g_idle_add(closeWindow, window_);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace voltwise::host

@@ -18,7 +18,7 @@ class GtkHostFacilities final : public HostFacilities {
   void setWindow(GtkWindow* window) { window_ = window; }
 
   void showSaveDialog(const SaveDialogOptions& options, PathChosen onDone) override;
-  std::optional<std::string> restart() override;
+  Result<void> restart() override;
 
  private:
   std::string executable_;

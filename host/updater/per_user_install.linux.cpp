@@ -1,4 +1,4 @@
-#include "platform/linux/per_user_install.h"
+#include "updater/per_user_install.linux.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "common/file_descriptor.posix.h"
 #include "common/system_error.h"
@@ -29,7 +30,7 @@ struct WriterDeleter {
 };
 
 Failure unpackFailure(const std::string& why) {
-  return Failure{"the package cannot be unpacked: " + why};
+  return Failure{Failure::failed, "the package cannot be unpacked: " + why};
 }
 
 // A path inside the archive that stays inside the folder it is unpacked into.
@@ -41,13 +42,13 @@ bool isPlainRelativePath(const fs::path& path) {
   return true;
 }
 
-std::optional<Failure> copyData(archive* reader, archive* writer) {
+Result<void> copyData(archive* reader, archive* writer) {
   for (;;) {
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
     const int status = archive_read_data_block(reader, &block, &size, &offset);
-    if (status == ARCHIVE_EOF) return std::nullopt;
+    if (status == ARCHIVE_EOF) return {};
     if (status != ARCHIVE_OK) return unpackFailure(archive_error_string(reader));
     if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
       return unpackFailure(archive_error_string(writer));
@@ -56,14 +57,14 @@ std::optional<Failure> copyData(archive* reader, archive* writer) {
 
 // The archive holds the install folder's contents: folders and regular files only, so nothing
 // in it can point or lead outside `into`.
-std::optional<Failure> unpack(int fd, const fs::path& into) {
+Result<void> unpack(int fd, const fs::path& into) {
   const std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
   const std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   archive_write_disk_set_options(writer.get(),
                                  ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-  if (lseek(fd, 0, SEEK_SET) < 0) return unpackFailure(systemErrorText(errno));
+  if (lseek(fd, 0, SEEK_SET) < 0) return systemFailure(errno, "the package cannot be unpacked");
   if (archive_read_open_fd(reader.get(), fd, 1 << 16) != ARCHIVE_OK)
     return unpackFailure(archive_error_string(reader.get()));
   for (;;) {
@@ -83,17 +84,13 @@ std::optional<Failure> unpack(int fd, const fs::path& into) {
     archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
     if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
       return unpackFailure(archive_error_string(writer.get()));
-    if (auto failure = copyData(reader.get(), writer.get())) return failure;
+    if (Result<void> copied = copyData(reader.get(), writer.get()); !copied.ok()) return copied;
     if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
       return unpackFailure(archive_error_string(writer.get()));
   }
   if (archive_write_close(writer.get()) != ARCHIVE_OK)
     return unpackFailure(archive_error_string(writer.get()));
-  return std::nullopt;
-}
-
-std::optional<Failure> systemFailure(const std::string& what, int error = errno) {
-  return Failure{what + ": " + systemErrorText(error)};
+  return {};
 }
 
 // Opens the lock file (made when missing) and takes its exclusive lock, held until the descriptor
@@ -114,22 +111,22 @@ FileDescriptor lockInstall(const fs::path& file, bool wait) {
   return fd;
 }
 
-// Writes a file's or folder's data and entries to disk; nothing when that worked.
-std::optional<Failure> flush(const fs::path& path) {
+// Writes a file's or folder's data and entries to disk.
+Result<void> flush(const fs::path& path) {
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.isOpen() || ::fsync(fd.get()) != 0)
-    return systemFailure("the update cannot be written to disk (" + path.string() + ")");
-  return std::nullopt;
+    return systemFailure(errno, "the update cannot be written to disk (" + path.string() + ")");
+  return {};
 }
 
 // Flushes every file and folder in `folder`, and the folder itself.
-std::optional<Failure> flushAll(const fs::path& folder) {
+Result<void> flushAll(const fs::path& folder) {
   std::error_code error;
   for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (auto failure = flush(entry->path())) return failure;
+    if (Result<void> flushed = flush(entry->path()); !flushed.ok()) return flushed;
   }
-  if (error) return systemFailure("the update cannot be written to disk", error.value());
+  if (error) return systemFailure(error.value(), "the update cannot be written to disk");
   return flush(folder);
 }
 
@@ -151,69 +148,75 @@ fs::path PerUserInstall::lockFile() const {
   return folder_.parent_path() / ("." + folder_.filename().string() + ".lock");
 }
 
-std::optional<Failure> PerUserInstall::cannotUpdate() const {
+Result<void> PerUserInstall::mayUpdate() const {
   struct stat folder {};
   struct stat marker {};
   const uid_t user = ::geteuid();
   if (::lstat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_uid == user &&
       ::lstat((folder_ / kMarker).c_str(), &marker) == 0 && S_ISREG(marker.st_mode) &&
       marker.st_uid == user) {
-    return std::nullopt;
+    return {};
   }
-  return Failure{"this copy of the app is managed elsewhere (" + folder_.string() +
-                 " is not a folder the app installed for this user), so it cannot update "
-                 "itself: update it the way it was installed"};
+  return Failure{Failure::refused, "this copy of the app is managed elsewhere (" +
+                                       folder_.string() +
+                                       " is not a folder the app installed for this user), so it "
+                                       "cannot update itself: update it the way it was installed"};
 }
 
 void PerUserInstall::removeReplacedVersion() {
-  if (cannotUpdate()) return;
+  if (!mayUpdate().ok()) return;
   // While another copy installs, it holds the lock and its work folder stays.
   if (const FileDescriptor lock = lockInstall(lockFile(), false); lock.isOpen())
     removeFolder(workFolder());
 }
 
-std::optional<Failure> PerUserInstall::install(const PackageFile& package) {
+Result<void> PerUserInstall::install(const PackageFile& package) {
   struct stat current;
   if (stat(folder_.c_str(), &current) != 0)
-    return systemFailure("the installed app cannot be found");
-  if (auto refusal = cannotUpdate()) return refusal;
+    return systemFailure(errno, "the installed app cannot be found");
+  if (Result<void> allowed = mayUpdate(); !allowed.ok()) return allowed;
   const FileDescriptor lock = lockInstall(lockFile(), true);
-  if (!lock.isOpen()) return systemFailure("the update cannot be started");
+  if (!lock.isOpen()) return systemFailure(errno, "the update cannot be started");
   // The previous update's old version, when the app that replaced it never got to remove it.
   const fs::path work = workFolder();
   removeFolder(work);
-  if (mkdir(work.c_str(), 0700) != 0) return systemFailure("the update cannot be unpacked");
+  if (mkdir(work.c_str(), 0700) != 0) return systemFailure(errno, "the update cannot be unpacked");
   const fs::path fresh = work / "app";
-  std::optional<Failure> failure;
+  Result<void> done;
   if (mkdir(fresh.c_str(), current.st_mode & 07777) != 0) {
-    failure = systemFailure("the update cannot be unpacked");
+    done = systemFailure(errno, "the update cannot be unpacked");
   } else {
-    failure = unpack(package.descriptor(), fresh);
+    done = unpack(package.descriptor(), fresh);
   }
-  if (!failure && access((fresh / executableName_).c_str(), X_OK) != 0) {
-    failure = Failure{"the package holds no program named " + executableName_};
+  if (done.ok() && access((fresh / executableName_).c_str(), X_OK) != 0) {
+    done = Failure{Failure::failed, "the package holds no program named " + executableName_};
   }
-  if (!failure) {
-    if (const std::error_code error = write_text_file(
-            fresh / kMarker, "Installed for this user by the app itself, which updates it.\n"))
-      failure = systemFailure("the update cannot be unpacked", error.value());
+  if (done.ok()) {
+    if (Result<void> marked = write_text_file(
+            fresh / kMarker, "Installed for this user by the app itself, which updates it.\n");
+        !marked.ok())
+      done = Failure{Failure::system, "the update cannot be unpacked: " + marked.error()};
   }
   // On disk before the swap: after a power cut the install is never a folder of empty files.
-  if (!failure) failure = flushAll(fresh);
-  if (!failure) failure = flush(work);
+  if (done.ok()) done = flushAll(fresh);
+  if (done.ok()) done = flush(work);
   // One rename swaps both folders: the install is never missing and never half new.
-  if (!failure &&
+  if (done.ok() &&
       renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder_.c_str(), RENAME_EXCHANGE) != 0) {
-    failure = systemFailure("the new version cannot be put in place");
+    done = systemFailure(errno, "the new version cannot be put in place");
   }
-  if (failure) {
+  if (!done.ok()) {
     removeFolder(work);
-    return failure;
+    return done;
   }
   // The swap itself on disk, so that the next start finds the new version (the install is
   // whole either way).
-  flush(folder_.parent_path());
-  return std::nullopt;
+  std::ignore = flush(folder_.parent_path());
+  return {};
+}
+
+std::unique_ptr<Installer> platformInstaller(const fs::path& executable) {
+  return std::make_unique<PerUserInstall>(executable);
 }
 
 }  // namespace voltwise::host

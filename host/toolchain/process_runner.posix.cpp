@@ -25,6 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+Failure startFailed(int error) {
+  return error == ENOENT ? Failure{Failure::system, "program not found"} : systemFailure(error);
+}
+
 constexpr std::size_t kPipeBytes = std::size_t{1} << 20;
 constexpr std::chrono::milliseconds kExitGrace(EXIT_GRACE_MS);
 
@@ -38,17 +42,14 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child() { endGroupAndReap(); }
 
-  // True once the child has ended; a failing wait returns its errno through `error`.
-  bool checkEnded(int& error) const {
+  // Whether the child has ended; fails when it cannot be waited for.
+  Result<bool> checkEnded() const {
     for (;;) {
       siginfo_t info{};
       if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
         return info.si_pid != 0;
       }
-      if (errno != EINTR) {
-        error = errno;
-        return false;
-      }
+      if (errno != EINTR) return startFailed(errno);
     }
   }
 
@@ -75,11 +76,6 @@ class Child {
   int status_ = 0;
   bool reaped_ = false;
 };
-
-RunFailure startFailed(int error) {
-  return {RunFailure::Kind::StartFailed,
-          error == ENOENT ? std::string("program not found") : systemErrorText(error)};
-}
 
 // Starts `program` with stdin from /dev/null and stdout/stderr into the given pipes' write ends,
 // in a new process group, with default signal handling. Returns 0 or the spawn's errno.
@@ -146,8 +142,9 @@ int pollTimeoutMs(std::optional<Clock::time_point> endedAt) {
 
 }  // namespace
 
-RunResult run_with_time_limit(const std::string& program, const std::vector<std::string>& args,
-                              std::uint32_t limitSecs) {
+Result<ProcessOutput> run_with_time_limit(const std::string& program,
+                                          const std::vector<std::string>& args,
+                                          std::uint32_t limitSecs) {
   const std::chrono::seconds limit(limitSecs);
   int outFds[2];
   int errFds[2];
@@ -182,16 +179,16 @@ RunResult run_with_time_limit(const std::string& program, const std::vector<std:
   bool mayHaveEnded = true;
   for (;;) {
     if (!endedAt && mayHaveEnded) {
-      int waitError = 0;
-      if (child.checkEnded(waitError)) endedAt = Clock::now();
-      if (waitError != 0) return startFailed(waitError);
+      const Result<bool> ended = child.checkEnded();
+      if (!ended.ok()) return ended.failure();
+      if (ended.value()) endedAt = Clock::now();
     }
     if (endedAt) {
       const bool streamsOpen = outRead.isOpen() || errRead.isOpen();
       if (!streamsOpen || Clock::now() - *endedAt >= kExitGrace) break;
     } else if (Clock::now() - start > limit) {
       child.endGroupAndReap();
-      return RunFailure{RunFailure::Kind::TimedOut, "timed out"};
+      return Failure{Failure::timedOut, "timed out"};
     }
 
     pollfd fds[3];

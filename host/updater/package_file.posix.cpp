@@ -12,12 +12,12 @@
 
 namespace voltwise::host {
 
-Checked<PackageFile> PackageFile::create() {
+Result<PackageFile> PackageFile::create() {
   const char* folder = std::getenv("TMPDIR");
   std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
                      "/voltwise-package-XXXXXX";
   const int fd = mkostemp(path.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return Failure{"the update cannot be downloaded: " + systemErrorText(errno)};
+  if (fd < 0) return systemFailure(errno, "the update cannot be downloaded");
   unlink(path.c_str());
   return PackageFile(fd);
 }

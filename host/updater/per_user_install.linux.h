@@ -27,9 +27,9 @@ class PerUserInstall final : public Installer {
   // `executable`: the installed program, directly inside the install folder.
   explicit PerUserInstall(std::filesystem::path executable);
 
-  // Unless the install folder is one this per-user install made.
-  std::optional<Failure> cannotUpdate() const override;
-  std::optional<Failure> install(const PackageFile& package) override;
+  // Only when the install folder is one this per-user install made.
+  Result<void> mayUpdate() const override;
+  Result<void> install(const PackageFile& package) override;
   void removeReplacedVersion() override;
 
   // Beside the install folder, named after it: ".<folder>.update".

@@ -1,4 +1,4 @@
-#include "platform/linux/single_instance.h"
+#include "platform/single_instance.h"
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -22,6 +23,23 @@ namespace voltwise::host {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+struct SingleInstance::Claim {
+  Claim(FileDescriptor heldLock, FileDescriptor listening, fs::path path)
+      : lock(std::move(heldLock)), socket(std::move(listening)), socketPath(std::move(path)) {}
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+  ~Claim() { stopListening(); }
+
+  static gboolean onAsked(gint socket, GIOCondition, gpointer self);
+  void stopListening();
+
+  FileDescriptor lock;
+  FileDescriptor socket;
+  fs::path socketPath;
+  std::function<void()> show;
+  guint source = 0;
+};
 
 namespace {
 
@@ -65,28 +83,29 @@ bool askToShow(const sockaddr_un& address, Clock::time_point deadline) {
 
 }  // namespace
 
-SingleInstance::Claim SingleInstance::claim(Start start, std::chrono::milliseconds patience) {
-  auto folder = openAppRunFolder();
-  if (auto* failure = std::get_if<std::string>(&folder)) return std::move(*failure);
-  const AppRunFolder& run = std::get<AppRunFolder>(folder);
+Result<SingleInstance::Claimed> SingleInstance::claim(Start start,
+                                                      std::chrono::milliseconds patience) {
+  const Result<AppRunFolder> folder = openAppRunFolder();
+  if (!folder.ok()) return folder.failure();
+  const AppRunFolder& run = folder.value();
   FileDescriptor lock(
       ::openat(run.fd.get(), "instance.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!lock.isOpen()) {
-    return (run.path / "instance.lock").string() + " cannot be opened: " + systemErrorText(errno);
-  }
+  if (!lock.isOpen())
+    return systemFailure(errno, (run.path / "instance.lock").string() + " cannot be opened");
   const fs::path socketPath = run.path / "instance.socket";
   const std::optional<sockaddr_un> address = socketAddress(socketPath);
-  if (!address) return socketPath.string() + " is too long a name for a socket";
+  if (!address)
+    return Failure{Failure::failed, socketPath.string() + " is too long a name for a socket"};
 
   const Clock::time_point deadline = Clock::now() + patience;
   while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      return (run.path / "instance.lock").string() + " cannot be locked: " + systemErrorText(errno);
-    }
-    if (start == Start::ordinary && askToShow(*address, deadline)) return ShownElsewhere{};
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return systemFailure(errno, (run.path / "instance.lock").string() + " cannot be locked");
+    if (start == Start::ordinary && askToShow(*address, deadline)) return Claimed(ShownElsewhere{});
     if (Clock::now() >= deadline) {
-      return start == Start::ordinary ? "another copy of the app runs but does not answer"
-                                      : "the copy of the app that restarted did not end";
+      return Failure{Failure::timedOut, start == Start::ordinary
+                                            ? "another copy of the app runs but does not answer"
+                                            : "the copy of the app that restarted did not end"};
     }
     std::this_thread::sleep_for(kLookAgain);
   }
@@ -97,40 +116,40 @@ SingleInstance::Claim SingleInstance::claim(Start start, std::chrono::millisecon
   if (!socket.isOpen() ||
       ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::listen(socket.get(), 8) != 0) {
-    return socketPath.string() + " cannot be made: " + systemErrorText(errno);
+    return systemFailure(errno, socketPath.string() + " cannot be made");
   }
-  return std::unique_ptr<SingleInstance>(
-      new SingleInstance(std::move(lock), std::move(socket), socketPath));
+  return Claimed(std::unique_ptr<SingleInstance>(
+      new SingleInstance(std::make_unique<Claim>(std::move(lock), std::move(socket), socketPath))));
 }
 
-SingleInstance::SingleInstance(FileDescriptor lock, FileDescriptor socket, fs::path socketPath)
-    : lock_(std::move(lock)), socket_(std::move(socket)), socketPath_(std::move(socketPath)) {}
-
-SingleInstance::~SingleInstance() {
-  stopListening();
-}
+SingleInstance::SingleInstance(std::unique_ptr<Claim> claim) : claim_(std::move(claim)) {}
+SingleInstance::~SingleInstance() = default;
 
 void SingleInstance::listen(std::function<void()> show) {
-  show_ = std::move(show);
-  source_ = g_unix_fd_add(socket_.get(), G_IO_IN, onAsked, this);
+  claim_->show = std::move(show);
+  claim_->source = g_unix_fd_add(claim_->socket.get(), G_IO_IN, Claim::onAsked, claim_.get());
 }
 
-gboolean SingleInstance::onAsked(gint socket, GIOCondition, gpointer self) {
+void SingleInstance::stopListening() {
+  claim_->stopListening();
+}
+
+gboolean SingleInstance::Claim::onAsked(gint socket, GIOCondition, gpointer self) {
   const FileDescriptor asking(::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC));
   if (asking.isOpen()) {
-    static_cast<SingleInstance*>(self)->show_();
+    static_cast<Claim*>(self)->show();
     // A few bytes into a fresh connection never block; one that went away meanwhile is no matter.
     ::send(asking.get(), kShown.data(), kShown.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   return G_SOURCE_CONTINUE;
 }
 
-void SingleInstance::stopListening() {
-  if (!socket_.isOpen()) return;
-  if (source_ != 0) g_source_remove(std::exchange(source_, 0));
+void SingleInstance::Claim::stopListening() {
+  if (!socket.isOpen()) return;
+  if (source != 0) g_source_remove(std::exchange(source, 0));
   // A start that asks from now on finds nobody and waits until this process has ended.
-  ::unlink(socketPath_.c_str());
-  socket_.reset();
+  ::unlink(socketPath.c_str());
+  socket.reset();
 }
 
 }  // namespace voltwise::host

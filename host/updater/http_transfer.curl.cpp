@@ -72,12 +72,13 @@ std::size_t receive(char* bytes, std::size_t size, std::size_t count, void* data
   return transfer.sink(bytes, length) ? length : 0;
 }
 
-std::optional<Failure> get(const std::string& url, const TransferOptions& options, Sink sink) {
-  if (auto refused = refuseAddress(url, options.allowLoopbackHttp)) return refused;
+Result<void> get(const std::string& url, const TransferOptions& options, Sink sink) {
+  if (Result<void> allowed = refuseAddress(url, options.allowLoopbackHttp); !allowed.ok())
+    return allowed;
   static std::once_flag initialised;
   std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return Failure{"the downloader cannot start"};
+  if (!curl) return Failure{Failure::failed, "the downloader cannot start"};
 
   Transfer transfer{std::move(sink), options.limits.maxBytes};
   char errorText[CURL_ERROR_SIZE] = "";
@@ -99,57 +100,62 @@ std::optional<Failure> get(const std::string& url, const TransferOptions& option
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
   const CURLcode result = curl_easy_perform(handle);
-  if (result == CURLE_OK) return std::nullopt;
+  if (result == CURLE_OK) return {};
   if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-    return Failure{"the download is larger than its limit of " + sizeText(options.limits.maxBytes)};
+    return Failure{Failure::refused,
+                   "the download is larger than its limit of " + sizeText(options.limits.maxBytes)};
   }
   if (result == CURLE_OPERATION_TIMEDOUT) {
-    return Failure{"the update server took longer than " + secondsText(options.limits.timeLimit)};
+    return Failure{Failure::timedOut,
+                   "the update server took longer than " + secondsText(options.limits.timeLimit)};
   }
   if (result == CURLE_HTTP_RETURNED_ERROR) {
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    return Failure{"the update server answered with HTTP status " + std::to_string(status)};
+    return Failure{Failure::failed,
+                   "the update server answered with HTTP status " + std::to_string(status)};
   }
-  return Failure{errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(result)};
+  return Failure{Failure::failed,
+                 errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(result)};
 }
 
 }  // namespace
 
-std::optional<Failure> refuseAddress(std::string_view url, bool allowLoopbackHttp) {
+Result<void> refuseAddress(std::string_view url, bool allowLoopbackHttp) {
   const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
   const std::string text(url);
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-    return Failure{"\"" + text + "\" is not a web address"};
+    return Failure{Failure::refused, "\"" + text + "\" is not a web address"};
   }
   const std::string scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
-  if (scheme == "https") return std::nullopt;
+  if (scheme == "https") return {};
   if (scheme == "http" && allowLoopbackHttp &&
       isLoopbackHost(urlPart(parsed.get(), CURLUPART_HOST)))
-    return std::nullopt;
-  return Failure{"updates are only fetched over HTTPS, not from " + text};
+    return {};
+  return Failure{Failure::refused, "updates are only fetched over HTTPS, not from " + text};
 }
 
-Checked<std::string> fetchText(const std::string& url, const TransferOptions& options) {
+Result<std::string> fetchText(const std::string& url, const TransferOptions& options) {
   std::string body;
-  if (auto failure = get(url, options, [&body](const char* bytes, std::size_t size) {
-        body.append(bytes, size);
-        return true;
-      })) {
-    return *failure;
+  if (Result<void> fetched = get(url, options,
+                                 [&body](const char* bytes, std::size_t size) {
+                                   body.append(bytes, size);
+                                   return true;
+                                 });
+      !fetched.ok()) {
+    return fetched.failure();
   }
   return body;
 }
 
-std::optional<Failure> downloadToFile(const std::string& url, int fd,
-                                      const TransferOptions& options) {
-  std::optional<Failure> writeFailure;
-  auto failure = get(url, options, [fd, &writeFailure](const char* bytes, std::size_t size) {
+Result<void> downloadToFile(const std::string& url, int fd, const TransferOptions& options) {
+  Result<void> stored;
+  Result<void> fetched = get(url, options, [fd, &stored](const char* bytes, std::size_t size) {
     while (size > 0) {
       const ssize_t written = write(fd, bytes, size);
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) {
-        writeFailure = Failure{"the download cannot be stored: " + systemErrorText(errno)};
+        stored = systemFailure(errno, "the download cannot be stored");
         return false;
       }
       bytes += written;
@@ -157,7 +163,7 @@ std::optional<Failure> downloadToFile(const std::string& url, int fd,
     }
     return true;
   });
-  return writeFailure ? writeFailure : failure;
+  return stored.ok() ? fetched : stored;
 }
 
 }  // namespace voltwise::host

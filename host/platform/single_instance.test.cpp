@@ -1,11 +1,13 @@
-#include "platform/linux/single_instance.h"
+#include "platform/single_instance.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "common/testing/test_folders.h"
@@ -19,11 +21,13 @@ using Start = SingleInstance::Start;
 // The fixture gives each test a runtime folder of its own: the app's run folder is made in it.
 class SingleInstanceTest : public testing::PrivateFoldersTest {
  protected:
+  using Claimed = Result<SingleInstance::Claimed>;
+
   // Another start, made on a thread of its own while this thread runs the main loop, where the
   // running copy answers.
-  static SingleInstance::Claim startAnother(Start start, std::chrono::milliseconds patience) {
+  static Claimed startAnother(Start start, std::chrono::milliseconds patience) {
     std::atomic<bool> done = false;
-    SingleInstance::Claim claimed;
+    std::optional<Claimed> claimed;
     std::thread other([&] {
       claimed = SingleInstance::claim(start, patience);
       done = true;
@@ -31,19 +35,23 @@ class SingleInstanceTest : public testing::PrivateFoldersTest {
     });
     while (!done) g_main_context_iteration(nullptr, TRUE);
     other.join();
-    return claimed;
+    return std::move(*claimed);
   }
 
   static std::unique_ptr<SingleInstance> running() {
-    SingleInstance::Claim claimed = SingleInstance::claim(Start::ordinary, 30s);
-    if (auto* failure = std::get_if<std::string>(&claimed)) ADD_FAILURE() << *failure;
-    auto* instance = std::get_if<std::unique_ptr<SingleInstance>>(&claimed);
+    Claimed claimed = SingleInstance::claim(Start::ordinary, 30s);
+    if (!claimed.ok()) ADD_FAILURE() << claimed.error();
+    auto* instance =
+        claimed.ok() ? std::get_if<std::unique_ptr<SingleInstance>>(&claimed.value()) : nullptr;
     return instance ? std::move(*instance) : nullptr;
   }
 
-  static std::string failureOf(const SingleInstance::Claim& claimed) {
-    const auto* failure = std::get_if<std::string>(&claimed);
-    return failure ? *failure : "no failure";
+  static bool shownElsewhere(const Claimed& claimed) {
+    return claimed.ok() && std::holds_alternative<SingleInstance::ShownElsewhere>(claimed.value());
+  }
+
+  static std::string failureOf(const Claimed& claimed) {
+    return claimed.ok() ? "no failure" : claimed.error();
   }
 };
 
@@ -53,8 +61,7 @@ TEST_F(SingleInstanceTest, AnotherStartBringsTheRunningWindowToTheFrontAndEnds) 
   int shown = 0;
   first->listen([&shown] { ++shown; });
   for (int start = 1; start <= 2; ++start) {
-    EXPECT_TRUE(
-        std::holds_alternative<SingleInstance::ShownElsewhere>(startAnother(Start::ordinary, 30s)));
+    EXPECT_TRUE(shownElsewhere(startAnother(Start::ordinary, 30s)));
     EXPECT_EQ(shown, start);
   }
 }
@@ -85,8 +92,9 @@ TEST_F(SingleInstanceTest, StartsThatMustWaitForTheRunningCopyToEnd) {
     EXPECT_EQ(shown, 0);
 
     first.reset();
-    const SingleInstance::Claim next = startAnother(c.start, 30s);
-    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(next)) << failureOf(next);
+    const Claimed next = startAnother(c.start, 30s);
+    EXPECT_TRUE(next.ok() && std::holds_alternative<std::unique_ptr<SingleInstance>>(next.value()))
+        << failureOf(next);
   }
 }
 
@@ -105,8 +113,7 @@ TEST_F(SingleInstanceTest, ASocketLeftByACopyThatCrashedIsTakenOver) {
   ASSERT_TRUE(first);
   int shown = 0;
   first->listen([&shown] { ++shown; });
-  EXPECT_TRUE(
-      std::holds_alternative<SingleInstance::ShownElsewhere>(startAnother(Start::ordinary, 30s)));
+  EXPECT_TRUE(shownElsewhere(startAnother(Start::ordinary, 30s)));
   EXPECT_EQ(shown, 1);
 }
 

@@ -35,28 +35,27 @@ bool isId(std::string_view text) {
 }
 
 // "the Secret Service <what>: <why>"; clears `error`.
-std::string failure(std::string_view what, GError*& error) {
-  std::string text = "the Secret Service " + std::string(what) + ": " +
-                     (error != nullptr ? error->message : "no answer");
+Failure failure(std::string_view what, GError*& error) {
+  Failure failed{Failure::failed, "the Secret Service " + std::string(what) + ": " +
+                                      (error != nullptr ? error->message : "no answer")};
   g_clear_error(&error);
-  return text;
+  return failed;
 }
 
 void reportAndClear(std::string_view what, GError*& error) {
-  std::cerr << "voltwise: " << failure(what, error) << "\n";
+  std::cerr << "voltwise: " << failure(what, error).message << "\n";
 }
 
 }  // namespace
 
-std::optional<std::string> SecretServiceStore::keep(std::string_view secret) {
-  if (sodium_init() < 0) return std::nullopt;
+Result<std::string> SecretServiceStore::keep(std::string_view secret) {
+  if (sodium_init() < 0) return Failure{Failure::failed, "the key's random id cannot be made"};
   const std::string id = randomId();
   const std::string text(secret);
   GError* error = nullptr;
   if (!secret_password_store_sync(apiKeySchema(), SECRET_COLLECTION_DEFAULT, "Voltwise AI key",
                                   text.c_str(), nullptr, &error, "id", id.c_str(), nullptr)) {
-    reportAndClear("did not keep the key", error);
-    return std::nullopt;
+    return failure("did not keep the key", error);
   }
   return id;
 }
@@ -74,20 +73,22 @@ std::optional<std::string> SecretServiceStore::recover(std::string_view payload)
   return result;
 }
 
-std::optional<std::string> SecretServiceStore::forgetAllBut(std::string_view kept) {
+Result<void> SecretServiceStore::forgetAllBut(std::string_view kept) {
   GError* error = nullptr;
   GList* found =
       secret_password_search_sync(apiKeySchema(), SECRET_SEARCH_ALL, nullptr, &error, nullptr);
   if (error != nullptr) return failure("did not list the app's keys", error);
-  std::optional<std::string> result;
-  for (GList* item = found; item != nullptr && !result; item = item->next) {
+  Result<void> result;
+  for (GList* item = found; item != nullptr && result.ok(); item = item->next) {
     GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(item->data));
     const auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "id"));
     // Clearing removes nothing, and says nothing, when the item is in a locked keyring.
     if (id != nullptr && kept != id &&
         !secret_password_clear_sync(apiKeySchema(), nullptr, &error, "id", id, nullptr)) {
-      result = error != nullptr ? failure("did not remove a key", error)
-                                : "the Secret Service did not remove a key: the keyring is locked";
+      result = error != nullptr
+                   ? failure("did not remove a key", error)
+                   : Failure{Failure::failed,
+                             "the Secret Service did not remove a key: the keyring is locked"};
     }
     g_hash_table_unref(attributes);
   }
