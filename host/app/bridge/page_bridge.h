@@ -6,7 +6,7 @@
 //
 // Names are a fixed table: the three commands go to the CommandWorker, the updater's calls to the
 // UpdateFacility, the key protection's to the SecretFacility, the other facilities to the
-// platform; every other name is refused.
+// window (platform/desktop.h); every other name is refused.
 //
 // The page cannot name a file to write: `save_text_file` takes only {content} and writes, once,
 // to the file the user just chose in the save dialog (`save_dialog`) for this document.
@@ -19,11 +19,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/bridge/host_facilities.h"
 #include "app/bridge/secret_facility.h"
 #include "app/bridge/update_facility.h"
 #include "commands/command_worker.h"
 #include "common/result.h"
+#include "platform/desktop.h"
 
 namespace voltwise::host {
 

@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/first_paint.h"
+#include "platform/gtk/first_paint.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/first_paint.h"
+#include "platform/gtk/first_paint.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 // Start-up pieces that need only POSIX: the large-stack thread, the program's path and the fatal
 // exit.
+#include "platform/process.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/desktop.h"
 
 namespace voltwise::host {
 

@@ -1,9 +1,7 @@
-#include "platform/linux/gtk_facilities.h"
+#include "platform/gtk/save_dialog.h"
 
 #include <memory>
 #include <utility>
-
-#include "platform/desktop.h"
 
 namespace voltwise::host {
 
@@ -45,42 +43,20 @@ void onSaveDialogResponse(GtkNativeDialog* dialog, gint response, gpointer data)
   (*onDone)(std::move(path));
 }
 
-gboolean closeWindow(gpointer window) {
-  gtk_window_close(GTK_WINDOW(window));
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
-void GtkHostFacilities::showSaveDialog(const SaveDialogOptions& options, PathChosen onDone) {
+void showNativeSaveDialog(GtkWindow* parent, const SaveDialogOptions& options,
+                          HostFacilities::PathChosen onDone) {
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, window_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+      gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   applyDefaultPath(chooser, options.defaultPath);
   addFilters(chooser, options.filters);
   g_signal_connect(dialog, "response", G_CALLBACK(onSaveDialogResponse),
-                   new PathChosen(std::move(onDone)));
+                   new HostFacilities::PathChosen(std::move(onDone)));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-}
-
-Result<void> GtkHostFacilities::restart() {
-  GError* error = nullptr;
-  // The new copy waits until this one has ended (and written the page's storage); otherwise it is
-  // an ordinary start.
-  std::string afterRestart(kAfterRestartOption);
-  char* argv[] = {executable_.data(), afterRestart.data(), nullptr};
-  if (executable_.empty() ||
-      !g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-    Failure failure{Failure::system,
-                    error != nullptr ? error->message : "cannot start the application again"};
-    g_clear_error(&error);
-    return failure;
-  }
-  // Close the window the ordinary way once the answer is on its way, so the page's data is saved.
-  if (window_ != nullptr) g_idle_add(closeWindow, window_);
-  return {};
 }
 
 }  // namespace voltwise::host
