@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_config.h"
+#include "app/page/page_server.h"
 
 namespace voltwise::host {
 
@@ -42,6 +43,35 @@ std::string contentSecurityPolicy(std::initializer_list<std::string_view> servic
   const std::size_t end = policy.find(';', directive);
   policy.insert(end == std::string::npos ? policy.size() : end, connect);
   return policy;
+}
+
+WindowSettings windowSettings(const AppContext& context) {
+  WindowSettings settings;
+  settings.programName = "voltwise";
+  settings.applicationName = config::productName;
+  settings.appIdentifier = config::identifier;
+  settings.label = config::windowLabel;
+  settings.title = config::windowTitle;
+  settings.initialWidth = config::initialWidth;
+  settings.initialHeight = config::initialHeight;
+  settings.minimumWidth = config::minimumWidth;
+  settings.minimumHeight = config::minimumHeight;
+  settings.pageScheme = config::pageScheme;
+  settings.serveFile = [page = context.page](std::string_view path) -> std::optional<ServedFile> {
+    std::optional<PageResponse> response = servePageFile(page, path);
+    if (!response) return std::nullopt;
+    return ServedFile{std::string(response->contentType), std::move(response->body)};
+  };
+  settings.contentSecurityPolicy = context.contentSecurityPolicy;
+  settings.startUrl = context.startUrl;
+  settings.opensInside = opensInsideApp;
+  settings.bridgeOrigins = {std::string(config::pageOrigin)};
+  if (config::developmentBuild) settings.bridgeOrigins.emplace_back(config::devServerUrl);
+  settings.hostScript = context.hostScript;
+  settings.pageLanguageKey = config::pageLanguageKey;
+  settings.developerTools = config::developmentBuild;
+  settings.executable = context.executable;
+  return settings;
 }
 
 std::optional<AppContext> buildAppContext(std::span<const PageFile> page,

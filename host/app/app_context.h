@@ -10,6 +10,7 @@
 
 #include "app/app_config.h"
 #include "app/page/page_table.h"
+#include "platform/desktop.h"
 
 namespace voltwise::host {
 
@@ -26,6 +27,10 @@ struct AppContext {
 // relay the page is told about and allowed to reach.
 std::optional<AppContext> buildAppContext(std::span<const PageFile> page,
                                           std::string_view relayUrl = config::relayUrl);
+
+// What the window is made with: the app's fixed configuration, and this context's page, policy,
+// start address, host script and executable (test builds add their own settings).
+WindowSettings windowSettings(const AppContext& context);
 
 // Scripts only from the app itself; connections only to the app, the origins of the given service
 // URLs (the relay and, with accounts on, the cloud service; empty ones are skipped) and, in

@@ -72,7 +72,7 @@ TEST(AppContext, WindowShowsOnlyTheAppItself) {
 // The built-in key must be a readable key (else no release could ever install); the default's
 // secret half was thrown away, so it verifies nothing.
 TEST(AppContext, TheUpdateKeySettingIsAMinisignPublicKey) {
-  const Checked<MinisignPublicKey> key = parsePublicKeySetting(config::updatePublicKey);
+  const Result<MinisignPublicKey> key = parsePublicKeySetting(config::updatePublicKey);
   ASSERT_TRUE(key.ok()) << key.error();
   EXPECT_EQ(keyIdText(key.value().keyId).size(), 16u);
 }

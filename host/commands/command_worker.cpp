@@ -34,7 +34,7 @@ void CommandWorker::loop() {
       request = std::move(queue_.front());
       queue_.pop_front();
     }
-    CommandOutcome outcome = dispatchCommand(request.name, request.args);
+    Result<nlohmann::ordered_json> outcome = dispatchCommand(request.name, request.args);
     if (request.onDone) request.onDone(std::move(outcome));
   }
 }

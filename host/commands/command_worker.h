@@ -16,7 +16,7 @@ namespace voltwise::host {
 
 class CommandWorker {
  public:
-  using Reply = std::function<void(CommandOutcome)>;  // called on the worker thread
+  using Reply = std::function<void(Result<nlohmann::ordered_json>)>;  // on the worker thread
 
   CommandWorker();
   // Lets the command in progress finish, drops the ones still waiting (their replies are never

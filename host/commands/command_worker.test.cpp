@@ -37,10 +37,10 @@ TEST_F(CommandWorkerTest, RunsCommandsOneAtATimeInArrivalOrder) {
   {
     CommandWorker worker;
     auto record = [&](std::string tag) {
-      return [&, tag](CommandOutcome outcome) {
+      return [&, tag](Result<Json> outcome) {
         EXPECT_NE(std::this_thread::get_id(), caller);
         std::lock_guard lock(mutex);
-        answers.push_back(tag + (outcome.ok ? " ok" : " failed"));
+        answers.push_back(tag + (outcome.ok() ? " ok" : " failed"));
         // The last sketch the tool compiled is this run's while its answer is delivered.
         if (tag != "list") {
           EXPECT_EQ(lastSketch(), tag);
@@ -81,11 +81,11 @@ TEST_F(CommandWorkerTest, ClosingDropsWaitingCommandsAfterTheCurrentOne) {
   std::atomic<int> answered = 0;
   {
     CommandWorker worker;
-    worker.submit("list_ports", Json::object(), [&](CommandOutcome) { ++answered; });
+    worker.submit("list_ports", Json::object(), [&](Result<Json>) { ++answered; });
     ASSERT_TRUE(waitUntil([&] { return !commandLines().empty(); })) << "the first never started";
     auto opener = std::make_shared<GateOpener>(gate);
     for (int i = 0; i < 4; ++i) {
-      worker.submit("list_ports", Json::object(), [&, opener](CommandOutcome) { ++answered; });
+      worker.submit("list_ports", Json::object(), [&, opener](Result<Json>) { ++answered; });
     }
     opener.reset();
   }

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/save_text_file.h"
+#include "commands/arguments.h"
+#include "common/text_file.h"
 #include "toolchain/port_scanner.h"
 #include "toolchain/sketch_runner.h"
 
@@ -14,60 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "boolean `" + value.dump() + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      return "number `" + value.dump() + "`";
-    case Json::value_t::array:
-      return "array";
-    case Json::value_t::object:
-      return "object";
-    default:
-      return "value";
-  }
-}
-
-// Reads a command's arguments in the order its record lists them; the first problem is kept as
-// the command's failure text and later reads are skipped.
-class Arguments {
- public:
-  Arguments(std::string_view command, const Json& args) : command_(command), args_(args) {}
-
-  std::string text(const char* key) { return read(key, false).value_or(""); }
-  std::optional<std::string> optionalText(const char* key) { return read(key, true); }
-  const std::optional<std::string>& failure() const { return failure_; }
-
- private:
-  std::optional<std::string> read(const char* key, bool optional) {
-    if (failure_) return std::nullopt;
-    const auto it = args_.find(key);  // end() for arguments that are not an object
-    if (it == args_.end() || (optional && it->is_null())) {
-      if (!optional) fail(key, "command " + command_ + " missing required key " + key);
-      return std::nullopt;
-    }
-    if (!it->is_string()) {
-      fail(key, "invalid type: " + describe(*it) +
-                    (optional ? ", expected a string or null" : ", expected a string"));
-      return std::nullopt;
-    }
-    return it->get<std::string>();
-  }
-
-  void fail(const char* key, const std::string& reason) {
-    failure_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason;
-  }
-
-  std::string command_;
-  const Json& args_;
-  std::optional<std::string> failure_;
-};
-
 Json toJson(const PortInfo& port) {
   auto orNull = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(); };
   return Json{{"address", port.address},
@@ -76,43 +23,42 @@ Json toJson(const PortInfo& port) {
               {"fqbn", orNull(port.fqbn)}};
 }
 
-CommandOutcome listPorts() {
+Result<Json> listPorts() {
   Json ports = Json::array();
   for (const PortInfo& port : list_ports()) ports.push_back(toJson(port));
-  return {true, std::move(ports)};
+  return ports;
 }
 
-CommandOutcome runSketch(const Json& args) {
-  Arguments read("run_sketch", args);
+Result<Json> runSketch(const Json& args) {
+  Arguments read("run_sketch", args, Arguments::Wording::namesTheValue);
   const RunRequest request{read.text("code"), read.text("fqbn"), read.text("core"),
-                           read.optionalText("coreIndexUrl"), read.optionalText("port")};
-  if (read.failure()) return {false, *read.failure()};
-  SketchOutcome outcome = SketchRunner().run_sketch(request);
-  return {outcome.ok, std::move(outcome.text)};
+                           read.textOrNull("coreIndexUrl"), read.textOrNull("port")};
+  if (!read.ok()) return read.failure();
+  Result<std::string> runLog = SketchRunner().run_sketch(request);
+  if (!runLog.ok()) return runLog.failure();
+  return Json(std::move(runLog).value());
 }
 
-CommandOutcome saveTextFile(const Json& args) {
-  Arguments read("save_text_file", args);
+Result<Json> saveTextFile(const Json& args) {
+  Arguments read("save_text_file", args, Arguments::Wording::namesTheValue);
   const std::string path = read.text("path");
   const std::string content = read.text("content");
-  if (read.failure()) return {false, *read.failure()};
-  if (std::optional<std::string> failure = save_text_file(path, content)) {
-    return {false, std::move(*failure)};
-  }
-  return {true, nullptr};
+  if (!read.ok()) return read.failure();
+  if (Result<void> saved = write_text_file(path, content); !saved.ok()) return saved.failure();
+  return Json();
 }
 
 }  // namespace
 
-CommandOutcome dispatchCommand(std::string_view name, const nlohmann::ordered_json& args) {
+Result<Json> dispatchCommand(std::string_view name, const Json& args) {
   try {
     if (name == "list_ports") return listPorts();
     if (name == "run_sketch") return runSketch(args);
     if (name == "save_text_file") return saveTextFile(args);
-    return {false, "Command " + std::string(name) + " not found"};
+    return unknownCommand(name);
   } catch (const std::exception& error) {
     // Only resource exhaustion gets here; the page still gets its one answer.
-    return {false, std::string("internal error: ") + error.what()};
+    return Failure{Failure::failed, std::string("internal error: ") + error.what()};
   }
 }
 

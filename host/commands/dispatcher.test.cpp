@@ -2,23 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/testing/page_answer.h"
 #include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using testing::dispatch;
+using testing::PageAnswer;
 
 class DispatchCommand : public testing::FakeArduinoCliTest {};
 
-void expectFailure(const CommandOutcome& outcome, const std::string& text) {
+void expectFailure(const PageAnswer& outcome, const std::string& text) {
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.value, Json(text));
 }
 
 TEST_F(DispatchCommand, UnknownCommand) {
-  expectFailure(dispatchCommand("flash_board", Json::object()), "Command flash_board not found");
-  expectFailure(dispatchCommand("", Json::object()), "Command  not found");
+  expectFailure(dispatch("flash_board", Json::object()), "Command flash_board not found");
+  expectFailure(dispatch("", Json::object()), "Command  not found");
 }
 
 TEST_F(DispatchCommand, ArgumentDecodingFailures) {
@@ -56,9 +59,33 @@ TEST_F(DispatchCommand, ArgumentDecodingFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    expectFailure(dispatchCommand(c.command, Json::parse(c.args)), c.text);
+    expectFailure(dispatch(c.command, Json::parse(c.args)), c.text);
   }
   EXPECT_TRUE(commandLines().empty()) << "a command body ran";
+}
+
+// The page's malformed calls are told apart from failures of the work itself.
+TEST_F(DispatchCommand, FailureCategories) {
+  removeTool();
+  struct Case {
+    const char* command;
+    const char* args;
+    Failure::Category category;
+  };
+  const Case cases[] = {
+      {"flash_board", "{}", Failure::invalidCall},
+      {"run_sketch", R"({"code":"x"})", Failure::invalidCall},
+      {"run_sketch", R"({"code":"","fqbn":"a:b:c","core":"x:y"})", Failure::refused},
+      {"run_sketch", R"({"code":"","fqbn":"arduino:avr:mega","core":"arduino:avr"})",
+       Failure::system},
+      {"save_text_file", R"({"path":"/nonexistent/voltwise/a.ino","content":""})", Failure::system},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    const Result<Json> result = dispatchCommand(c.command, Json::parse(c.args));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.failure().category, c.category);
+  }
 }
 
 TEST_F(DispatchCommand, RunSketchTreatsAbsentAndNullOptionalsAlike) {
@@ -69,7 +96,7 @@ TEST_F(DispatchCommand, RunSketchTreatsAbsentAndNullOptionalsAlike) {
   };
   for (const char* args : compileOnly) {
     SCOPED_TRACE(args);
-    const CommandOutcome outcome = dispatchCommand("run_sketch", Json::parse(args));
+    const PageAnswer outcome = dispatch("run_sketch", Json::parse(args));
     ASSERT_TRUE(outcome.value.is_string());
     EXPECT_TRUE(outcome.ok) << outcome.value.get<std::string>();
     EXPECT_NE(outcome.value.get<std::string>().find("No port selected"), std::string::npos);
@@ -81,7 +108,7 @@ TEST_F(DispatchCommand, RunSketchTreatsAbsentAndNullOptionalsAlike) {
 
 TEST_F(DispatchCommand, RunSketchFailureIsPlainText) {
   removeTool();
-  const CommandOutcome outcome = dispatchCommand(
+  const PageAnswer outcome = dispatch(
       "run_sketch", Json::parse(R"({"code":"","fqbn":"arduino:avr:mega","core":"arduino:avr"})"));
   expectFailure(outcome, "arduino-cli not found: program not found");
 }
@@ -105,7 +132,7 @@ TEST_F(DispatchCommand, ListPortsFromEachDocumentShape) {
     SCOPED_TRACE(c.fixture);
     setScenario(std::string(R"({"commands":{"board list":{"stdoutFile":"fixtures/)") + c.fixture +
                 R"(","exit":1}}})");
-    const CommandOutcome outcome = dispatchCommand("list_ports", Json{{"ignored", true}});
+    const PageAnswer outcome = dispatch("list_ports", Json{{"ignored", true}});
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.value.dump(), Json::parse(c.ports).dump());
   }
@@ -118,16 +145,16 @@ TEST_F(DispatchCommand, ListPortsIsNotHeldUpByAHelperTheToolLeavesBehind) {
   setScenario(R"({"commands":{"board list":{"stdoutFile":"fixtures/board-list-current.json",)"
               R"("leaveHelper":{"seconds":600,"pidFile":")" +
               pidFile.string() + R"("}}}})");
-  const CommandOutcome outcome = dispatchCommand("list_ports", Json::object());
+  const PageAnswer outcome = dispatch("list_ports", Json::object());
   EXPECT_EQ(outcome.value.size(), 2U) << outcome.value.dump();
   testing::expectProcessEnded(pidFile);
 }
 
 TEST_F(DispatchCommand, ListPortsNeverFails) {
   setScenario(R"({"commands":{"board list":{"stdout":"Error: not JSON","exit":2}}})");
-  EXPECT_EQ(dispatchCommand("list_ports", nullptr).value, Json::array());
+  EXPECT_EQ(dispatch("list_ports", nullptr).value, Json::array());
   removeTool();
-  const CommandOutcome outcome = dispatchCommand("list_ports", Json::object());
+  const PageAnswer outcome = dispatch("list_ports", Json::object());
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.value, Json::array());
 }

@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
     std::cerr << "voltwise-invoke: JSON-ARGS is not valid JSON\n";
     return 2;
   }
-  const voltwise::host::CommandOutcome outcome = voltwise::host::dispatchCommand(argv[1], args);
-  const Json line = outcome.ok ? Json{{"ok", true}, {"value", outcome.value}}
-                               : Json{{"ok", false}, {"error", outcome.value}};
+  const voltwise::host::Result<Json> outcome = voltwise::host::dispatchCommand(argv[1], args);
+  const Json line = outcome.ok() ? Json{{"ok", true}, {"value", outcome.value()}}
+                                 : Json{{"ok", false}, {"error", outcome.error()}};
   std::cout << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
   return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "circuit/boards.h"
 #include "circuit/lessons.h"
-#include "commands/dispatcher.h"
+#include "commands/testing/page_answer.h"
 #include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host {
@@ -25,13 +25,13 @@ class RealCompiler : public testing::FakeArduinoCliTest {
     setEnv("AVR_ARDUINO_CLI_UPLOADS", (tempDir() / "uploads").string());
   }
 
-  static CommandOutcome run(const std::string& code, const char* port) {
+  static testing::PageAnswer run(const std::string& code, const char* port) {
     const BoardProfile& mega = boardById("mega");
-    return dispatchCommand("run_sketch", Json{{"code", code},
-                                              {"fqbn", mega.fqbn},
-                                              {"core", mega.core},
-                                              {"coreIndexUrl", nullptr},
-                                              {"port", port}});
+    return testing::dispatch("run_sketch", Json{{"code", code},
+                                                {"fqbn", mega.fqbn},
+                                                {"core", mega.core},
+                                                {"coreIndexUrl", nullptr},
+                                                {"port", port}});
   }
 };
 
@@ -45,7 +45,7 @@ TEST_F(RealCompiler, CompilesTheLessonsAndExplainsAMistake) {
   for (const Lesson& lesson : lessons) {
     for (const std::string& code : {lesson.code.en, lesson.code.zh}) {
       SCOPED_TRACE(lesson.id + "\n" + code);
-      const CommandOutcome outcome = run(code, "");
+      const testing::PageAnswer outcome = run(code, "");
       const std::string text = outcome.value.get<std::string>();
       EXPECT_TRUE(outcome.ok) << text;
       EXPECT_TRUE(std::regex_search(text, sizeLines)) << text;
@@ -59,7 +59,7 @@ TEST_F(RealCompiler, CompilesTheLessonsAndExplainsAMistake) {
   const int line =
       1 + static_cast<int>(std::count(
               broken.begin(), broken.begin() + static_cast<std::ptrdiff_t>(semicolon), '\n'));
-  const CommandOutcome failed = run(broken, "upload-to-file");
+  const testing::PageAnswer failed = run(broken, "upload-to-file");
   const std::string text = failed.value.get<std::string>();
   EXPECT_FALSE(failed.ok);
   EXPECT_TRUE(std::regex_search(
@@ -70,7 +70,7 @@ TEST_F(RealCompiler, CompilesTheLessonsAndExplainsAMistake) {
   EXPECT_FALSE(std::filesystem::exists(tempDir() / "uploads")) << "a broken sketch was uploaded";
 
   // "Uploading" writes the built image to a file.
-  const CommandOutcome flashed = run(lessons.front().code.en, "upload-to-file");
+  const testing::PageAnswer flashed = run(lessons.front().code.en, "upload-to-file");
   EXPECT_TRUE(flashed.ok) << flashed.value.get<std::string>();
   EXPECT_TRUE(flashed.value.get<std::string>().ends_with("✅ Flashed to the board 🎉\n"));
   EXPECT_EQ(testing::readFile(tempDir() / "uploads" / "voltwise_sketch.ino.hex").rfind(":", 0), 0U)

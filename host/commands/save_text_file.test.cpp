@@ -2,18 +2,20 @@
 
 #include <fstream>
 
-#include "commands/dispatcher.h"
+#include "commands/testing/page_answer.h"
 #include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using testing::dispatch;
+using testing::PageAnswer;
 using testing::readFile;
 using testing::TempDir;
 
-CommandOutcome save(const std::filesystem::path& path, const std::string& content) {
-  return dispatchCommand("save_text_file", Json{{"path", path.string()}, {"content", content}});
+PageAnswer save(const std::filesystem::path& path, const std::string& content) {
+  return dispatch("save_text_file", Json{{"path", path.string()}, {"content", content}});
 }
 
 TEST(SaveTextFile, WritesExactlyTheContent) {
@@ -33,7 +35,7 @@ TEST(SaveTextFile, WritesExactlyTheContent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CommandOutcome outcome = save(c.path, c.content);
+    const PageAnswer outcome = save(c.path, c.content);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.value, nullptr);
     EXPECT_EQ(readFile(c.path), c.content);
@@ -42,7 +44,7 @@ TEST(SaveTextFile, WritesExactlyTheContent) {
 
 TEST(SaveTextFile, FailureIsTheSystemErrorAndCreatesNothing) {
   TempDir dir;
-  const CommandOutcome outcome = save(dir.path() / "missing" / "sketch.ino", "code");
+  const PageAnswer outcome = save(dir.path() / "missing" / "sketch.ino", "code");
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.value, "No such file or directory (os error 2)");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -56,7 +58,7 @@ TEST(SaveTextFile, RefusesALinkInsteadOfWritingThroughIt) {
   std::ofstream(target) << "untouched";
   const auto link = dir.path() / "blink.ino";
   std::filesystem::create_symlink(target, link);
-  const CommandOutcome outcome = save(link, "void loop() {}");
+  const PageAnswer outcome = save(link, "void loop() {}");
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.value, "Too many levels of symbolic links (os error 40)");
   EXPECT_EQ(readFile(target), "untouched");

@@ -20,15 +20,26 @@ std::optional<Reference> parseReference(std::string_view stored) {
   return Reference{stored.substr(0, colon), stored.substr(colon + 1)};
 }
 
+void report(const Failure& failure) {
+  std::cerr << "voltwise: " << failure.message << "\n";
+}
+
 }  // namespace
 
-std::optional<std::string> KeyProtection::protect(std::string_view secret) {
+KeyProtection::KeyProtection(const std::vector<std::unique_ptr<SecretStore>>& stores) {
+  for (const std::unique_ptr<SecretStore>& store : stores) stores_.push_back(store.get());
+}
+
+Result<std::string> KeyProtection::protect(std::string_view secret) {
   for (SecretStore* store : stores_) {
-    if (std::optional<std::string> payload = store->keep(secret)) {
-      return std::string(kSecretReferencePrefix) + std::string(store->kind()) + ":" + *payload;
+    const Result<std::string> payload = store->keep(secret);
+    if (payload.ok()) {
+      return std::string(kSecretReferencePrefix) + std::string(store->kind()) + ":" +
+             payload.value();
     }
+    report(payload.failure());
   }
-  return std::nullopt;
+  return Failure{Failure::failed, "the key cannot be kept safely on this computer"};
 }
 
 std::optional<std::string> KeyProtection::reveal(std::string_view stored) {
@@ -40,18 +51,18 @@ std::optional<std::string> KeyProtection::reveal(std::string_view stored) {
   return std::nullopt;
 }
 
-std::optional<std::string> KeyProtection::forget(std::string_view stored, std::string_view keep) {
+Result<void> KeyProtection::forget(std::string_view stored, std::string_view keep) {
   const std::optional<Reference> dropped = parseReference(stored);
   const std::optional<Reference> kept = parseReference(keep);
-  std::optional<std::string> result;
+  Result<void> result;
   for (SecretStore* store : stores_) {
     const bool keepsOne = kept && kept->kind == store->kind();
-    std::optional<std::string> failure = store->forgetAllBut(keepsOne ? kept->payload : "");
-    if (!failure) continue;
-    if (dropped && dropped->kind == store->kind() && !result) {
-      result = std::move(failure);
+    Result<void> forgotten = store->forgetAllBut(keepsOne ? kept->payload : "");
+    if (forgotten.ok()) continue;
+    if (dropped && dropped->kind == store->kind() && result.ok()) {
+      result = std::move(forgotten);
     } else {
-      std::cerr << "voltwise: " << *failure << "\n";
+      report(forgotten.failure());
     }
   }
   return result;

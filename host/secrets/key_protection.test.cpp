@@ -4,8 +4,13 @@
 
 #include <map>
 
+#include "common/testing/results.h"
+
 namespace voltwise::host {
 namespace {
+
+using testing::failureOf;
+using testing::valueOf;
 
 // A store that keeps secrets in memory, or refuses every key when `refuses` is set.
 class MemoryStore final : public SecretStore {
@@ -14,8 +19,8 @@ class MemoryStore final : public SecretStore {
   // Set: the store cannot be reached any more, so it removes nothing.
   std::optional<std::string> unreachable;
   std::string_view kind() const override { return kind_; }
-  std::optional<std::string> keep(std::string_view secret) override {
-    if (refuses_) return std::nullopt;
+  Result<std::string> keep(std::string_view secret) override {
+    if (refuses_) return Failure{Failure::failed, "refused"};
     const std::string payload = "item" + std::to_string(kept_.size());
     kept_[payload] = secret;
     return payload;
@@ -24,10 +29,10 @@ class MemoryStore final : public SecretStore {
     const auto found = kept_.find(std::string(payload));
     return found == kept_.end() ? std::nullopt : std::optional(found->second);
   }
-  std::optional<std::string> forgetAllBut(std::string_view kept) override {
-    if (unreachable) return unreachable;
+  Result<void> forgetAllBut(std::string_view kept) override {
+    if (unreachable) return Failure{Failure::failed, *unreachable};
     std::erase_if(kept_, [kept](const auto& item) { return item.first != kept; });
-    return std::nullopt;
+    return {};
   }
 
  private:
@@ -39,21 +44,21 @@ class MemoryStore final : public SecretStore {
 TEST(KeyProtection, TheFirstStoreThatKeepsTheKeyNamesItInTheReference) {
   MemoryStore service("service"), sealed("sealed"), refusing("service", true);
   KeyProtection preferred{&service, &sealed};
-  EXPECT_EQ(preferred.protect("sk-live-1"), "vw-secret:1:service:item0");
+  EXPECT_EQ(valueOf(preferred.protect("sk-live-1")), "vw-secret:1:service:item0");
   EXPECT_EQ(preferred.reveal("vw-secret:1:service:item0"), "sk-live-1");
 
   KeyProtection fallback{&refusing, &sealed};
-  EXPECT_EQ(fallback.protect("sk-live-2"), "vw-secret:1:sealed:item0");
+  EXPECT_EQ(valueOf(fallback.protect("sk-live-2")), "vw-secret:1:sealed:item0");
   EXPECT_EQ(fallback.reveal("vw-secret:1:sealed:item0"), "sk-live-2");
 
   KeyProtection none{&refusing};
-  EXPECT_EQ(none.protect("sk-live-3"), std::nullopt);
+  EXPECT_EQ(valueOf(none.protect("sk-live-3")), std::nullopt);
 }
 
 TEST(KeyProtection, ReferencesItCannotFollowRevealNothing) {
   MemoryStore service("service"), sealed("sealed");
   KeyProtection protection{&service, &sealed};
-  protection.protect("sk-live-1");
+  ASSERT_TRUE(protection.protect("sk-live-1").ok());
   for (const std::string_view stored :
        {"sk-live-1", "", "vw-secret:1:", "vw-secret:1:service", "vw-secret:2:service:item0",
         "vw-secret:1:wallet:item0", "vw-secret:1:sealed:item0", "vw-secret:1:service:item9"}) {
@@ -67,7 +72,7 @@ TEST(KeyProtection, ForgettingRemovesTheKeyFromEveryStore) {
   KeyProtection fallback{&refusing, &sealed};
   const std::string inService = preferred.protect("sk-live-1").value();
   const std::string inSealed = fallback.protect("sk-live-2").value();
-  EXPECT_EQ(preferred.forget(inService, ""), std::nullopt);
+  EXPECT_EQ(failureOf(preferred.forget(inService, "")), std::nullopt);
   EXPECT_EQ(preferred.reveal(inService), std::nullopt);
   EXPECT_EQ(preferred.reveal(inSealed), std::nullopt);
 }
@@ -83,7 +88,7 @@ TEST(KeyProtection, EarlierKeysGoOnlyOnceThePageKeepsTheNewReference) {
   const std::string sealedOne = fallback.protect("sk-live-3").value();
   EXPECT_EQ(preferred.reveal(first), "sk-live-1");
 
-  EXPECT_EQ(preferred.forget("", second), std::nullopt);
+  EXPECT_EQ(failureOf(preferred.forget("", second)), std::nullopt);
   EXPECT_EQ(preferred.reveal(first), std::nullopt);
   EXPECT_EQ(preferred.reveal(sealedOne), std::nullopt);
   EXPECT_EQ(preferred.reveal(second), "sk-live-2");
@@ -111,7 +116,8 @@ TEST(KeyProtection, ForgettingFailsWhenTheDroppedKeyMayStillBeKept) {
     const std::string dropped = (c.droppedInService ? protection : fallback).protect("k1").value();
     const std::string kept = fallback.protect("k2").value();
     service.unreachable = "locked";
-    EXPECT_EQ(protection.forget(c.keepsNewInSealed ? "" : dropped, c.keepsNewInSealed ? kept : ""),
+    EXPECT_EQ(failureOf(protection.forget(c.keepsNewInSealed ? "" : dropped,
+                                          c.keepsNewInSealed ? kept : "")),
               c.failure);
     EXPECT_EQ(protection.reveal(kept), c.keepsNewInSealed ? std::optional("k2") : std::nullopt);
   }

@@ -19,11 +19,11 @@ class SealedFileStore final : public SecretStore {
   explicit SealedFileStore(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {}
 
   std::string_view kind() const override { return "sealed"; }
-  std::optional<std::string> keep(std::string_view secret) override;
+  Result<std::string> keep(std::string_view secret) override;
   std::optional<std::string> recover(std::string_view payload) override;
   // Removes the sealing key, so no blob sealed with it can be opened again; unless a blob is
   // kept, which the key must still open.
-  std::optional<std::string> forgetAllBut(std::string_view kept) override;
+  Result<void> forgetAllBut(std::string_view kept) override;
 
  private:
   std::filesystem::path keyFile_;

@@ -5,13 +5,16 @@
 
 #include <fstream>
 
-#include "toolchain/testing/fake_arduino_cli.h"
+#include "common/testing/results.h"
+#include "common/testing/test_folders.h"
 
 namespace voltwise::host {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::failureOf;
 using testing::TempDir;
+using testing::valueOf;
 
 constexpr std::string_view kKey = "sk-ant-api03-Zq9xLm2Wv8Tn";
 
@@ -25,7 +28,7 @@ TEST(SealedFileStore, SealsWithAPrivateKeyFileAndOpensAgain) {
   TempDir dir;
   const fs::path keyFile = dir.path() / "config" / "voltwise" / "sealing.key";
   SealedFileStore store(keyFile);
-  const std::optional<std::string> payload = store.keep(kKey);
+  const std::optional<std::string> payload = valueOf(store.keep(kKey));
   ASSERT_TRUE(payload);
   EXPECT_EQ(payload->find(kKey), std::string::npos);
   EXPECT_EQ(modeOf(keyFile.parent_path()), 0700u);
@@ -37,21 +40,21 @@ TEST(SealedFileStore, SealsWithAPrivateKeyFileAndOpensAgain) {
   // different payload (a fresh nonce) for the same key.
   SealedFileStore again(keyFile);
   EXPECT_EQ(again.recover(*payload), kKey);
-  const std::optional<std::string> second = again.keep(kKey);
+  const std::optional<std::string> second = valueOf(again.keep(kKey));
   ASSERT_TRUE(second);
   EXPECT_NE(*second, *payload);
   EXPECT_EQ(store.recover(*second), kKey);
   EXPECT_EQ(store.recover(store.keep("").value()), "");
 
   // A blob the page keeps still opens: the sealing key stays.
-  EXPECT_EQ(store.forgetAllBut(*second), std::nullopt);
+  EXPECT_EQ(failureOf(store.forgetAllBut(*second)), std::nullopt);
   EXPECT_EQ(store.recover(*second), kKey);
 
   // The learner removed the key: with the sealing key gone, no blob opens again.
-  EXPECT_EQ(store.forgetAllBut(""), std::nullopt);
+  EXPECT_EQ(failureOf(store.forgetAllBut("")), std::nullopt);
   EXPECT_FALSE(fs::exists(keyFile));
   EXPECT_EQ(again.recover(*payload), std::nullopt);
-  EXPECT_EQ(store.forgetAllBut(""), std::nullopt);  // nothing left to remove is no failure
+  EXPECT_EQ(failureOf(store.forgetAllBut("")), std::nullopt);  // nothing left to remove is fine
 }
 
 TEST(SealedFileStore, WhatItCannotOpenRevealsNothing) {
@@ -73,7 +76,7 @@ TEST(SealedFileStore, WhatItCannotOpenRevealsNothing) {
   SealedFileStore elsewhere(dir.path() / "b" / "sealing.key");
   EXPECT_EQ(elsewhere.recover(payload), std::nullopt);
   EXPECT_FALSE(fs::exists(dir.path() / "b"));
-  elsewhere.keep("other");
+  ASSERT_TRUE(elsewhere.keep("other").ok());
   EXPECT_EQ(elsewhere.recover(payload), std::nullopt);
 }
 
@@ -88,18 +91,19 @@ TEST(SealedFileStore, RefusesAKeyFileOthersCouldReadOrALinkToOne) {
   fs::create_symlink(real, linked);
   SealedFileStore throughLink(linked);
   EXPECT_EQ(throughLink.recover(payload), std::nullopt);
-  EXPECT_EQ(throughLink.keep(kKey), std::nullopt);  // the link is neither followed nor replaced
+  EXPECT_EQ(valueOf(throughLink.keep(kKey)),
+            std::nullopt);  // the link is neither followed nor replaced
   EXPECT_TRUE(fs::is_symlink(linked));
 
   fs::permissions(real, fs::perms::group_read, fs::perm_options::add);
   EXPECT_EQ(owner.recover(payload), std::nullopt);
-  EXPECT_EQ(owner.keep(kKey), std::nullopt);
+  EXPECT_EQ(valueOf(owner.keep(kKey)), std::nullopt);
 
   const fs::path shortKey = dir.path() / "short" / "sealing.key";
   fs::create_directories(shortKey.parent_path());
   std::ofstream(shortKey) << "too short";
   fs::permissions(shortKey, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(SealedFileStore(shortKey).keep(kKey), std::nullopt);
+  EXPECT_EQ(valueOf(SealedFileStore(shortKey).keep(kKey)), std::nullopt);
 }
 
 }  // namespace

@@ -14,10 +14,10 @@ namespace voltwise::host {
 class SecretServiceStore final : public SecretStore {
  public:
   std::string_view kind() const override { return "service"; }
-  // Nothing when no Secret Service answers on the session bus (or it refuses the item).
-  std::optional<std::string> keep(std::string_view secret) override;
+  // Fails when no Secret Service answers on the session bus (or it refuses the item).
+  Result<std::string> keep(std::string_view secret) override;
   std::optional<std::string> recover(std::string_view payload) override;
-  std::optional<std::string> forgetAllBut(std::string_view kept) override;
+  Result<void> forgetAllBut(std::string_view kept) override;
 };
 
 }  // namespace voltwise::host

@@ -6,20 +6,23 @@
 
 #include <filesystem>
 
+#include "common/testing/results.h"
+#include "common/testing/test_folders.h"
 #include "secrets/key_protection.h"
 #include "secrets/sealed_file_store.h"
-#include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host {
 namespace {
 
+using testing::failureOf;
 using testing::TempDir;
+using testing::valueOf;
 
 constexpr std::string_view kKey = "sk-proj-4Fh7Kd0QpX2r";
 
 TEST(WithSecretService, KeepsTheKeyAsAnItemNamedByARandomId) {
   SecretServiceStore store;
-  const std::optional<std::string> id = store.keep(kKey);
+  const std::optional<std::string> id = valueOf(store.keep(kKey));
   ASSERT_TRUE(id);
   EXPECT_EQ(id->size(), 32u);
   EXPECT_EQ(id->find(kKey), std::string::npos);
@@ -27,17 +30,17 @@ TEST(WithSecretService, KeepsTheKeyAsAnItemNamedByARandomId) {
 
   // A new key is an item of its own; the earlier one stays until the page holds the new
   // reference, and then goes.
-  const std::optional<std::string> next = store.keep("sk-proj-next");
+  const std::optional<std::string> next = valueOf(store.keep("sk-proj-next"));
   ASSERT_TRUE(next);
   EXPECT_NE(*next, *id);
   EXPECT_EQ(store.recover(*next), "sk-proj-next");
   EXPECT_EQ(store.recover(*id), kKey);
-  EXPECT_EQ(store.forgetAllBut(*next), std::nullopt);
+  EXPECT_EQ(failureOf(store.forgetAllBut(*next)), std::nullopt);
   EXPECT_EQ(store.recover(*id), std::nullopt);
   EXPECT_EQ(store.recover(*next), "sk-proj-next");
 
   // The learner removed the key: no reference reveals it any more.
-  EXPECT_EQ(store.forgetAllBut(""), std::nullopt);
+  EXPECT_EQ(failureOf(store.forgetAllBut("")), std::nullopt);
   EXPECT_EQ(store.recover(*next), std::nullopt);
 
   for (const std::string_view unknown :
@@ -60,7 +63,7 @@ TEST(WithSecretService, ProtectionPrefersTheSecretService) {
 // The keyring was locked after the key went into it: removing the key fails, and says so.
 TEST(WithSecretService, ForgettingAKeyInALockedKeyringFails) {
   SecretServiceStore store;
-  const std::optional<std::string> id = store.keep(kKey);
+  const std::optional<std::string> id = valueOf(store.keep(kKey));
   ASSERT_TRUE(id);
   GError* error = nullptr;
   SecretService* service =
@@ -76,7 +79,8 @@ TEST(WithSecretService, ForgettingAKeyInALockedKeyringFails) {
   TempDir dir;
   SealedFileStore sealed(dir.path() / "voltwise" / "sealing.key");
   KeyProtection protection{&store, &sealed};
-  const std::optional<std::string> failure = protection.forget("vw-secret:1:service:" + *id, "");
+  const std::optional<std::string> failure =
+      failureOf(protection.forget("vw-secret:1:service:" + *id, ""));
   EXPECT_EQ(failure, "the Secret Service did not remove a key: the keyring is locked");
   g_object_unref(collection);
   g_object_unref(service);
@@ -86,7 +90,7 @@ TEST(WithoutSecretService, TheSealedBlobTakesOver) {
   TempDir dir;
   SecretServiceStore service;
   SealedFileStore sealed(dir.path() / "voltwise" / "sealing.key");
-  EXPECT_EQ(service.keep(kKey), std::nullopt);
+  EXPECT_EQ(valueOf(service.keep(kKey)), std::nullopt);
   EXPECT_EQ(service.recover("0123456789abcdef0123456789abcdef"), std::nullopt);
 
   KeyProtection protection{&service, &sealed};
@@ -106,10 +110,10 @@ TEST(WithoutSecretService, ForgettingFailsOnlyForAKeyKeptThere) {
   const std::string inSealed = protection.protect(kKey).value();
 
   const std::optional<std::string> failure =
-      protection.forget("vw-secret:1:service:0123456789abcdef0123456789abcdef", "");
+      failureOf(protection.forget("vw-secret:1:service:0123456789abcdef0123456789abcdef", ""));
   ASSERT_TRUE(failure);
   EXPECT_TRUE(failure->starts_with("the Secret Service did not list the app's keys: ")) << *failure;
-  EXPECT_EQ(protection.forget(inSealed, ""), std::nullopt);
+  EXPECT_EQ(failureOf(protection.forget(inSealed, "")), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "voltwise" / "sealing.key"));
 }
 

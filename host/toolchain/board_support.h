@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
+
 namespace voltwise::host {
 
 // Time limits of the setup steps. The install is a big download (hundreds of megabytes for the
@@ -19,11 +21,12 @@ struct BoardSupportLimits {
   std::uint32_t installSecs = 1200;
 };
 
-// Appends the first-time setup line and the install's error output to `runLog` when `core` is
-// not yet installed; appends nothing when it is. False when a configuration, index update or
-// install step ran past its limit (a slow "core list" only counts as "not installed").
-bool ensure_board_support(const std::string& program, const std::string& core,
-                          const std::optional<std::string>& coreIndexUrl, std::string& runLog,
-                          const BoardSupportLimits& limits = {});
+// Appends the first-time setup line and the install's error output to the run's log `runLog` when
+// `core` is not yet installed; appends nothing when it is. Fails as timedOut, with the line that
+// ends the run, when a configuration, index update or install step ran past its limit (a slow
+// "core list" only counts as "not installed").
+Result<void> ensure_board_support(const std::string& program, const std::string& core,
+                                  const std::optional<std::string>& coreIndexUrl,
+                                  std::string& runLog, const BoardSupportLimits& limits = {});
 
 }  // namespace voltwise::host

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <variant>
 
 #include "toolchain/process_runner.h"
 #include "toolchain/toolchain_locator.h"
@@ -79,10 +78,10 @@ std::vector<PortInfo> ports_from_board_list(std::string_view boardListJson) {
 }
 
 std::vector<PortInfo> list_ports(std::uint32_t limitSecs) {
-  const RunResult listed =
+  const Result<ProcessOutput> listed =
       run_with_time_limit(locate_arduino_cli(), {"board", "list", "--format", "json"}, limitSecs);
-  const auto* output = std::get_if<ProcessOutput>(&listed);
-  return output ? ports_from_board_list(output->standardOutput) : std::vector<PortInfo>{};
+  return listed.ok() ? ports_from_board_list(listed.value().standardOutput)
+                     : std::vector<PortInfo>{};
 }
 
 }  // namespace voltwise::host

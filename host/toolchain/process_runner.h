@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "common/result.h"
 
 namespace voltwise::host {
 
@@ -31,19 +32,12 @@ struct ProcessOutput {
   std::string standardError;   // raw bytes, capped
 };
 
-struct RunFailure {
-  enum class Kind { StartFailed, TimedOut };
-  Kind kind;
-  // StartFailed: the system-error text, or "program not found"; TimedOut: "timed out".
-  std::string text;
-};
-
-using RunResult = std::variant<ProcessOutput, RunFailure>;
-
 // `program` with a '/' is started as that path; a bare name is looked up on PATH. A program still
-// running more than `limitSecs` after its start is killed with its process group and gives
-// TimedOut; a run of exactly the limit is allowed.
-RunResult run_with_time_limit(const std::string& program, const std::vector<std::string>& args,
-                              std::uint32_t limitSecs);
+// running more than `limitSecs` after its start is killed with its process group and fails as
+// timedOut ("timed out"); a run of exactly the limit is allowed. A program that cannot be started
+// fails as system: "program not found", or the system's error.
+Result<ProcessOutput> run_with_time_limit(const std::string& program,
+                                          const std::vector<std::string>& args,
+                                          std::uint32_t limitSecs);
 
 }  // namespace voltwise::host

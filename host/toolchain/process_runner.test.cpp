@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <tuple>
 
 #include "toolchain/testing/fake_arduino_cli.h"
 
@@ -19,22 +20,22 @@ using testing::readFile;
 using testing::TempDir;
 using testing::waitUntil;
 
-ProcessOutput expectOutput(const RunResult& result) {
-  if (const auto* failure = std::get_if<RunFailure>(&result)) {
-    ADD_FAILURE() << "run failed: " << failure->text;
+ProcessOutput expectOutput(const Result<ProcessOutput>& result) {
+  if (!result.ok()) {
+    ADD_FAILURE() << "run failed: " << result.error();
     return {};
   }
-  return std::get<ProcessOutput>(result);
+  return result.value();
 }
 
-void expectFailure(const RunResult& result, RunFailure::Kind kind, const std::string& text) {
-  const auto* failure = std::get_if<RunFailure>(&result);
-  ASSERT_NE(failure, nullptr) << "the run gave output";
-  EXPECT_EQ(failure->kind, kind);
-  EXPECT_EQ(failure->text, text);
+void expectFailure(const Result<ProcessOutput>& result, Failure::Category category,
+                   const std::string& text) {
+  ASSERT_FALSE(result.ok()) << "the run gave output";
+  EXPECT_EQ(result.failure().category, category);
+  EXPECT_EQ(result.error(), text);
 }
 
-RunResult shell(const std::string& script) {
+Result<ProcessOutput> shell(const std::string& script) {
   return run_with_time_limit("/bin/sh", {"-c", script}, 60);
 }
 
@@ -74,11 +75,11 @@ TEST(ProcessRunner, StartFailures) {
   std::ofstream(notExecutable) << "#!/bin/sh\n";
   ::chmod(notExecutable.c_str(), 0644);
 
-  expectFailure(run_with_time_limit("voltwise-no-such-program", {}, 5),
-                RunFailure::Kind::StartFailed, "program not found");
-  expectFailure(run_with_time_limit((dir.path() / "missing").string(), {}, 5),
-                RunFailure::Kind::StartFailed, "program not found");
-  expectFailure(run_with_time_limit(notExecutable.string(), {}, 5), RunFailure::Kind::StartFailed,
+  expectFailure(run_with_time_limit("voltwise-no-such-program", {}, 5), Failure::system,
+                "program not found");
+  expectFailure(run_with_time_limit((dir.path() / "missing").string(), {}, 5), Failure::system,
+                "program not found");
+  expectFailure(run_with_time_limit(notExecutable.string(), {}, 5), Failure::system,
                 "Permission denied (os error 13)");
 }
 
@@ -135,7 +136,7 @@ TEST(RunWithTimeLimit, EndsTheToolAndWhatItStartedWhenTheLimitPasses) {
                                     {"-c", "sleep 300 & echo $! > '" + pidFile.string() +
                                                "'; wait; touch '" + survived.string() + "'"},
                                     1),
-                RunFailure::Kind::TimedOut, "timed out");
+                Failure::timedOut, "timed out");
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1))
       << "ended before the limit";
   EXPECT_FALSE(std::filesystem::exists(survived)) << "the tool ran to its end";
@@ -146,8 +147,8 @@ TEST(RunWithTimeLimit, EndsTheToolAndWhatItStartedWhenTheLimitPasses) {
 
 TEST(RunWithTimeLimit, LeavesNoZombieOfItsOwn) {
   for (int i = 0; i < 3; ++i) {
-    run_with_time_limit("/bin/sh", {"-c", "exit 0"}, 1);
-    run_with_time_limit("/bin/sh", {"-c", "sleep 5"}, 0);
+    std::ignore = run_with_time_limit("/bin/sh", {"-c", "exit 0"}, 1);
+    std::ignore = run_with_time_limit("/bin/sh", {"-c", "sleep 5"}, 0);
   }
   // Every child was reaped: there is nothing left to wait for.
   errno = 0;

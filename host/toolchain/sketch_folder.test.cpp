@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
+#include "common/system_error.h"
 #include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host {
@@ -18,17 +20,14 @@ using testing::readFile;
 class SketchFolderTest : public testing::FakeArduinoCliTest {
  protected:
   static SketchFolder created() {
-    auto folder = SketchFolder::create();
-    if (auto* failure = std::get_if<std::string>(&folder)) {
-      throw std::runtime_error("no sketch folder: " + *failure);
-    }
-    return std::get<SketchFolder>(std::move(folder));
+    Result<SketchFolder> folder = SketchFolder::create();
+    if (!folder.ok()) throw std::runtime_error("no sketch folder: " + folder.error());
+    return std::move(folder).value();
   }
 
   static std::string refusal() {
-    auto folder = SketchFolder::create();
-    if (auto* failure = std::get_if<std::string>(&folder)) return *failure;
-    return "created " + std::get<SketchFolder>(folder).path();
+    const Result<SketchFolder> folder = SketchFolder::create();
+    return folder.ok() ? "created " + folder.value().path() : folder.error();
   }
 };
 
@@ -61,7 +60,7 @@ TEST_F(SketchFolderTest, EachRunGetsAFreshPrivateFolderRemovedAfterwards) {
     EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
 
     const std::string code = "// 点亮 LED ✓\r\nvoid setup(){}\n";
-    ASSERT_FALSE(first.write_sketch(code));
+    ASSERT_TRUE(first.write_sketch(code).ok());
     EXPECT_EQ(readFile(folder / "voltwise_sketch.ino"), code);
     EXPECT_EQ(modeOf(folder / "voltwise_sketch.ino"),
               fs::perms::owner_read | fs::perms::owner_write);
@@ -171,7 +170,9 @@ TEST_F(SketchFolderTest, LinkPlantedWhereTheSketchGoesIsRefusedNotFollowed) {
   std::ofstream(victim) << "precious";
   const SketchFolder folder = created();
   fs::create_symlink(victim, fs::path(folder.path()) / "voltwise_sketch.ino");
-  EXPECT_EQ(folder.write_sketch("overwritten?"), std::errc::file_exists);
+  const Result<void> written = folder.write_sketch("overwritten?");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), systemErrorText(EEXIST));
   EXPECT_EQ(readFile(victim), "precious");
 }
 

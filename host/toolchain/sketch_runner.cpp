@@ -1,13 +1,9 @@
 #include "toolchain/sketch_runner.h"
 
-#include <system_error>
-#include <variant>
-
 #include "circuit/boards.h"
 #include "toolchain/board_support.h"
 #include "toolchain/process_runner.h"
 #include "toolchain/sketch_folder.h"
-#include "toolchain/system_error.h"
 #include "toolchain/toolchain_locator.h"
 #include "toolchain/utf8.h"
 
@@ -15,9 +11,6 @@ namespace voltwise::host {
 
 namespace {
 
-constexpr const char* kSetupTimeOut =
-    "\n⏱️ Installing board support took too long and was stopped. Check the internet "
-    "connection, then try ▶ Run again.";
 constexpr const char* kCompilingLine = "▶ Compiling…\n";
 constexpr const char* kCompileTimeOut =
     "\n⏱️ Compiling took too long and was stopped. Try ▶ Run again.";
@@ -43,17 +36,17 @@ constexpr const char* kFlashedLine = "✅ Flashed to the board 🎉\n";
 
 // The page sends a board's package and index from the board table; anything else could make the
 // tool install a package from any address, so it is refused before anything runs.
-std::optional<std::string> packageRefusal(const RunRequest& request) {
+Result<void> refuseUnknownPackage(const RunRequest& request) {
   std::string known;
   for (const BoardProfile& board : boardProfiles()) {
-    if (board.core == request.core && board.coreIndexUrl == request.coreIndexUrl) {
-      return std::nullopt;
-    }
+    if (board.core == request.core && board.coreIndexUrl == request.coreIndexUrl) return {};
     known += (known.empty() ? "" : ", ") + board.core;
   }
-  return "❌ Board package refused: \"" + request.core + "\" from " +
-         (request.coreIndexUrl ? "\"" + *request.coreIndexUrl + "\"" : "the default index") +
-         " is not one of this app's boards (" + known + "). Nothing was installed.";
+  return Failure{
+      Failure::refused,
+      "❌ Board package refused: \"" + request.core + "\" from " +
+          (request.coreIndexUrl ? "\"" + *request.coreIndexUrl + "\"" : "the default index") +
+          " is not one of this app's boards (" + known + "). Nothing was installed."};
 }
 
 void appendOutput(std::string& runLog, const ProcessOutput& output) {
@@ -61,54 +54,55 @@ void appendOutput(std::string& runLog, const ProcessOutput& output) {
   runLog += decode_utf8_lossy(output.standardError);
 }
 
-SketchOutcome fail(std::string text) {
-  return {false, std::move(text)};
+// The run ends with `text` after what its log holds so far; a failed step keeps its category.
+Failure endRun(const Failure& step, std::string text) {
+  return {step.category, std::move(text)};
 }
 
 }  // namespace
 
-SketchOutcome SketchRunner::run_sketch(const RunRequest& request) const {
-  if (std::optional<std::string> refusal = packageRefusal(request)) return fail(*refusal);
-  auto created = SketchFolder::create();
-  if (auto* failure = std::get_if<std::string>(&created)) {
-    return fail("创建临时目录失败: " + *failure);
-  }
-  const SketchFolder& folder = std::get<SketchFolder>(created);
-  if (const std::error_code writeError = folder.write_sketch(request.code)) {
-    return fail("写入代码失败: " + systemErrorText(writeError));
+Result<std::string> SketchRunner::run_sketch(const RunRequest& request) const {
+  if (Result<void> known = refuseUnknownPackage(request); !known.ok()) return known.failure();
+  const Result<SketchFolder> created = SketchFolder::create();
+  if (!created.ok()) return endRun(created.failure(), "创建临时目录失败: " + created.error());
+  const SketchFolder& folder = created.value();
+  if (Result<void> written = folder.write_sketch(request.code); !written.ok()) {
+    return endRun(written.failure(), "写入代码失败: " + written.error());
   }
 
   const std::string program = locate_arduino_cli();
   std::string runLog;
-  if (!ensure_board_support(program, request.core, request.coreIndexUrl, runLog, limits_.setup)) {
-    return fail(runLog + kSetupTimeOut);
+  if (Result<void> setUp =
+          ensure_board_support(program, request.core, request.coreIndexUrl, runLog, limits_.setup);
+      !setUp.ok()) {
+    return endRun(setUp.failure(), runLog + setUp.error());
   }
 
   runLog += kCompilingLine;
-  const RunResult compiled = run_with_time_limit(
+  const Result<ProcessOutput> compiled = run_with_time_limit(
       program, {"compile", "--fqbn", request.fqbn, folder.path()}, limits_.compileSecs);
-  if (const auto* failure = std::get_if<RunFailure>(&compiled)) {
-    if (failure->kind == RunFailure::Kind::TimedOut) return fail(runLog + kCompileTimeOut);
-    return fail(kToolStartFailure + failure->text);
+  if (!compiled.ok()) {
+    if (compiled.failure().category == Failure::timedOut)
+      return endRun(compiled.failure(), runLog + kCompileTimeOut);
+    return endRun(compiled.failure(), kToolStartFailure + compiled.error());
   }
-  const auto& compileOutput = std::get<ProcessOutput>(compiled);
-  appendOutput(runLog, compileOutput);
-  if (compileOutput.exitCode != 0) return fail(runLog + kCompileFailure);
+  appendOutput(runLog, compiled.value());
+  if (compiled.value().exitCode != 0) return Failure{Failure::failed, runLog + kCompileFailure};
   runLog += kCompiledLine;
 
-  if (!request.port || request.port->empty()) return {true, runLog + kNoPort};
+  if (!request.port || request.port->empty()) return runLog + kNoPort;
   const std::string& port = *request.port;
   runLog += "\n▶ Uploading to " + port + " …\n";
-  const RunResult uploaded = run_with_time_limit(
+  const Result<ProcessOutput> uploaded = run_with_time_limit(
       program, {"upload", "-p", port, "--fqbn", request.fqbn, folder.path()}, limits_.uploadSecs);
-  if (const auto* failure = std::get_if<RunFailure>(&uploaded)) {
-    if (failure->kind == RunFailure::Kind::TimedOut) return fail(runLog + kUploadTimeOut);
-    return fail(runLog + kUploadStartFailure + failure->text);
+  if (!uploaded.ok()) {
+    if (uploaded.failure().category == Failure::timedOut)
+      return endRun(uploaded.failure(), runLog + kUploadTimeOut);
+    return endRun(uploaded.failure(), runLog + kUploadStartFailure + uploaded.error());
   }
-  const auto& uploadOutput = std::get<ProcessOutput>(uploaded);
-  appendOutput(runLog, uploadOutput);
-  if (uploadOutput.exitCode != 0) return fail(runLog + kUploadFailure);
-  return {true, runLog + kFlashedLine};
+  appendOutput(runLog, uploaded.value());
+  if (uploaded.value().exitCode != 0) return Failure{Failure::failed, runLog + kUploadFailure};
+  return runLog + kFlashedLine;
 }
 
 }  // namespace voltwise::host

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
 #include "toolchain/board_support.h"
 
 namespace voltwise::host {
@@ -23,11 +24,6 @@ struct RunRequest {
 inline constexpr std::uint32_t COMPILE_LIMIT_SECS = 180;
 inline constexpr std::uint32_t UPLOAD_LIMIT_SECS = 60;
 
-struct SketchOutcome {
-  bool ok;
-  std::string text;  // ok: the RunLog; otherwise the failure text
-};
-
 class SketchRunner {
  public:
   struct Limits {
@@ -39,7 +35,8 @@ class SketchRunner {
   SketchRunner() = default;
   explicit SketchRunner(Limits limits) : limits_(limits) {}
 
-  SketchOutcome run_sketch(const RunRequest& request) const;
+  // The RunLog; a failure's message is the whole text the run ends with.
+  Result<std::string> run_sketch(const RunRequest& request) const;
 
  private:
   Limits limits_;

@@ -49,6 +49,17 @@ RunRequest request(std::optional<std::string> port) {
           std::move(port)};
 }
 
+// What the page is answered: ok with the RunLog, or not ok with the text the run ended with.
+struct Answer {
+  bool ok;
+  std::string text;
+};
+
+Answer run(const SketchRunner& runner, const RunRequest& request) {
+  const Result<std::string> result = runner.run_sketch(request);
+  return {result.ok(), result.ok() ? result.value() : result.error()};
+}
+
 class RunSketch : public testing::FakeArduinoCliTest {
  protected:
   // Where the runner makes its sketch folders.
@@ -119,7 +130,7 @@ TEST_F(RunSketch, OutcomeOfEachStep) {
     setScenario(R"({"commands":{)" + c.commands + "}}");
     std::filesystem::remove(tempDir() / "commands.log");
     RunRequest r = request(c.port);
-    const SketchOutcome outcome = SketchRunner(c.limits).run_sketch(r);
+    const Answer outcome = run(SketchRunner(c.limits), r);
     EXPECT_EQ(outcome.ok, c.ok);
     EXPECT_EQ(outcome.text, c.text);
     EXPECT_EQ(toolSteps(), c.steps);
@@ -134,7 +145,7 @@ TEST_F(RunSketch, PassesTheBoardAndAFreshSketchFolderToTheToolAndRemovesIt) {
   r.coreIndexUrl = esp32.coreIndexUrl;
   r.code = "// 点亮 LED ✓\nvoid setup(){}\n";
   setScenario(R"({"installed":["esp32:esp32"]})");
-  EXPECT_TRUE(SketchRunner().run_sketch(r).ok);
+  EXPECT_TRUE(run(SketchRunner(), r).ok);
   const std::vector<CommandLine> lines = commandLines();
   ASSERT_EQ(lines.size(), 3U);
   const std::filesystem::path sketch = lines[1].back();
@@ -148,7 +159,7 @@ TEST_F(RunSketch, PassesTheBoardAndAFreshSketchFolderToTheToolAndRemovesIt) {
   EXPECT_TRUE(std::filesystem::is_empty(appFolder())) << "the run's folder was left behind";
 
   // The next run gets a folder of its own.
-  EXPECT_TRUE(SketchRunner().run_sketch(r).ok);
+  EXPECT_TRUE(run(SketchRunner(), r).ok);
   EXPECT_NE(commandLines()[4].back(), sketch.string());
 }
 
@@ -172,7 +183,7 @@ TEST_F(RunSketch, RefusesBoardPackagesOutsideTheBoardTable) {
     RunRequest r = request("COM3");
     r.core = c.core;
     r.coreIndexUrl = c.coreIndexUrl;
-    const SketchOutcome outcome = SketchRunner().run_sketch(r);
+    const Answer outcome = run(SketchRunner(), r);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.text,
               "❌ Board package refused: \"" + c.core + "\" from " +
@@ -188,7 +199,7 @@ TEST_F(RunSketch, SetupRunningPastItsLimitEndsTheRun) {
   setScenario(R"({"installed":[],"commands":{"core update-index":{"sleep":30}}})");
   SketchRunner::Limits limits;
   limits.setup.updateIndexSecs = 1;
-  const SketchOutcome outcome = SketchRunner(limits).run_sketch(request("COM3"));
+  const Answer outcome = run(SketchRunner(limits), request("COM3"));
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.text,
             "⏳ First-time setup: installing board support (arduino:avr)… this can take a while "
@@ -199,7 +210,7 @@ TEST_F(RunSketch, SetupRunningPastItsLimitEndsTheRun) {
 
 TEST_F(RunSketch, FirstRunOfAPackageStartsWithTheSetupLine) {
   setScenario(R"({"installed":[],"commands":{"core install":{"stderr":"Installed.\n"}}})");
-  const SketchOutcome outcome = SketchRunner().run_sketch(request(std::nullopt));
+  const Answer outcome = run(SketchRunner(), request(std::nullopt));
   EXPECT_EQ(outcome.text.substr(0, outcome.text.find(kCompiling)),
             "⏳ First-time setup: installing board support (arduino:avr)… this can take a while "
             "(big download).\nInstalled.\n");
@@ -207,13 +218,13 @@ TEST_F(RunSketch, FirstRunOfAPackageStartsWithTheSetupLine) {
 
 TEST_F(RunSketch, ToolOutputThatIsNotUtf8IsReplaced) {
   setScenario(R"({"commands":{"compile":{"stdoutHex":"6f6bff0a","stderrHex":"e29c"}}})");
-  EXPECT_EQ(SketchRunner().run_sketch(request(std::nullopt)).text,
+  EXPECT_EQ(run(SketchRunner(), request(std::nullopt)).text,
             kCompiling + std::string("ok\xEF\xBF\xBD\n\xEF\xBF\xBD") + kCompiled + kNoPort);
 }
 
 TEST_F(RunSketch, ChattyCompilerWithinTheLimitKeepsTheStartAndEndOfEachStream) {
   setScenario(R"({"commands":{"compile":{"floodStdout":3000000,"floodStderr":3000000}}})");
-  const SketchOutcome outcome = SketchRunner({.compileSecs = 60}).run_sketch(request(std::nullopt));
+  const Answer outcome = run(SketchRunner({.compileSecs = 60}), request(std::nullopt));
   EXPECT_TRUE(outcome.ok);
   const std::string cut =
       "\n[… " + std::to_string(3000000 - OUTPUT_CAP_BYTES) + " bytes of output cut …]\n";
@@ -225,7 +236,7 @@ TEST_F(RunSketch, ChattyCompilerWithinTheLimitKeepsTheStartAndEndOfEachStream) {
 
 TEST_F(RunSketch, NoToolAtAll) {
   removeTool();
-  const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
+  const Answer outcome = run(SketchRunner(), request("COM3"));
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.text, "arduino-cli not found: program not found");
 }
@@ -239,7 +250,7 @@ TEST_F(RunSketch, UploaderThatCannotBeStarted) {
   ::chmod((bin / "arduino-cli").c_str(), 0755);
   useTool(bin / "arduino-cli");
 
-  const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
+  const Answer outcome = run(SketchRunner(), request("COM3"));
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.text.substr(outcome.text.find(kUploading)),
             kUploading + std::string("\nupload error: program not found"));
@@ -264,7 +275,7 @@ TEST_F(RunSketch, PlantedSketchFolderIsRefusedBeforeAnyToolRuns) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(appFolder());
     c.plant();
-    const SketchOutcome outcome = SketchRunner().run_sketch(request("COM3"));
+    const Answer outcome = run(SketchRunner(), request("COM3"));
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.text, c.text);
   }

@@ -4,11 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "updater/checked.h"
+#include "common/result.h"
 
 namespace voltwise::host {
 
@@ -25,12 +24,11 @@ struct TransferOptions {
 };
 
 // Whether the updater may fetch from `url`: HTTPS anywhere, plain HTTP only to a loopback
-// address and only when allowed. Nothing when it may.
-std::optional<Failure> refuseAddress(std::string_view url, bool allowLoopbackHttp);
+// address and only when allowed. Fails (refused) when it may not.
+Result<void> refuseAddress(std::string_view url, bool allowLoopbackHttp);
 
 // GETs `url`; redirects are followed to HTTPS addresses only.
-Checked<std::string> fetchText(const std::string& url, const TransferOptions& options);
-std::optional<Failure> downloadToFile(const std::string& url, int fd,
-                                      const TransferOptions& options);
+Result<std::string> fetchText(const std::string& url, const TransferOptions& options);
+Result<void> downloadToFile(const std::string& url, int fd, const TransferOptions& options);
 
 }  // namespace voltwise::host

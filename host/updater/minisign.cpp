@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolchain/system_error.h"
+#include "common/system_error.h"
 
 namespace voltwise::host {
 
@@ -57,14 +57,13 @@ void copyInto(std::array<unsigned char, N>& target, const unsigned char* source)
 
 // Reads the whole file from its start, handing it over in pieces.
 template <class Consume>
-std::optional<Failure> readAll(int fd, Consume consume) {
+Result<void> readAll(int fd, Consume consume) {
   std::vector<unsigned char> buffer(1 << 16);
   for (off_t offset = 0;;) {
     const ssize_t count = pread(fd, buffer.data(), buffer.size(), offset);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0)
-      return Failure{"the downloaded package cannot be read: " + systemErrorText(errno)};
-    if (count == 0) return std::nullopt;
+    if (count < 0) return systemFailure(errno, "the downloaded package cannot be read");
+    if (count == 0) return {};
     consume(buffer.data(), static_cast<std::size_t>(count));
     offset += count;
   }
@@ -97,8 +96,8 @@ std::optional<std::string> decodeBase64Text(std::string_view base64) {
   return text;
 }
 
-Checked<MinisignPublicKey> parsePublicKeySetting(std::string_view base64) {
-  const Failure unusable{"the app's update key is not a minisign public key"};
+Result<MinisignPublicKey> parsePublicKeySetting(std::string_view base64) {
+  const Failure unusable{Failure::failed, "the app's update key is not a minisign public key"};
   const std::optional<std::string> file = decodeBase64Text(base64);
   if (!file) return unusable;
   const std::vector<std::string_view> keyLines = lines(*file);
@@ -111,8 +110,8 @@ Checked<MinisignPublicKey> parsePublicKeySetting(std::string_view base64) {
   return key;
 }
 
-Checked<MinisignSignature> parseSignatureFile(std::string_view text) {
-  const Failure unreadable{"the package's signature cannot be read"};
+Result<MinisignSignature> parseSignatureFile(std::string_view text) {
+  const Failure unreadable{Failure::failed, "the package's signature cannot be read"};
   const std::vector<std::string_view> signatureLines = lines(text);
   if (signatureLines.size() != 4 || !signatureLines[0].starts_with(kUntrustedPrefix) ||
       !signatureLines[2].starts_with(kTrustedPrefix)) {
@@ -132,12 +131,12 @@ Checked<MinisignSignature> parseSignatureFile(std::string_view text) {
   return signature;
 }
 
-std::optional<Failure> verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature,
-                                  int fd) {
-  if (!sodiumReady()) return Failure{"the signature checker cannot start"};
+Result<void> verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature, int fd) {
+  if (!sodiumReady()) return Failure{Failure::failed, "the signature checker cannot start"};
   if (signature.keyId != key.keyId) {
-    return Failure{"the package is signed with another key (" + keyIdText(signature.keyId) +
-                   ") than the one this app trusts (" + keyIdText(key.keyId) + ")"};
+    return Failure{Failure::refused,
+                   "the package is signed with another key (" + keyIdText(signature.keyId) +
+                       ") than the one this app trusts (" + keyIdText(key.keyId) + ")"};
   }
   // "ED" signs the BLAKE2b-512 hash of the file, so the file is read in pieces; the older "Ed"
   // signs the file itself, which Ed25519 needs whole.
@@ -145,30 +144,34 @@ std::optional<Failure> verifyFile(const MinisignPublicKey& key, const MinisignSi
   if (signature.prehashed) {
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-    if (auto failure = readAll(fd, [&state](const unsigned char* bytes, std::size_t size) {
-          crypto_generichash_update(&state, bytes, size);
-        })) {
-      return failure;
+    if (Result<void> read = readAll(fd,
+                                    [&state](const unsigned char* bytes, std::size_t size) {
+                                      crypto_generichash_update(&state, bytes, size);
+                                    });
+        !read.ok()) {
+      return read;
     }
     message.resize(crypto_generichash_BYTES_MAX);
     crypto_generichash_final(&state, message.data(), message.size());
-  } else if (auto failure = readAll(fd, [&message](const unsigned char* bytes, std::size_t size) {
-               message.insert(message.end(), bytes, bytes + size);
-             })) {
-    return failure;
+  } else if (Result<void> read = readAll(fd,
+                                         [&message](const unsigned char* bytes, std::size_t size) {
+                                           message.insert(message.end(), bytes, bytes + size);
+                                         });
+             !read.ok()) {
+    return read;
   }
   if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
                                   key.key.data()) != 0) {
-    return Failure{"the package does not match its signature"};
+    return Failure{Failure::refused, "the package does not match its signature"};
   }
   // The trusted comment is covered by a second signature over the first one and the comment.
   std::vector<unsigned char> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trustedComment.begin(), signature.trustedComment.end());
   if (crypto_sign_verify_detached(signature.globalSignature.data(), global.data(), global.size(),
                                   key.key.data()) != 0) {
-    return Failure{"the signature's trusted comment has been changed"};
+    return Failure{Failure::refused, "the signature's trusted comment has been changed"};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace voltwise::host

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "updater/checked.h"
+#include "common/result.h"
 
 namespace voltwise::host {
 
@@ -28,7 +28,7 @@ struct MinisignSignature {
 
 // From the Base64 text of a whole minisign public-key file (two lines), as the app's build
 // settings hold it.
-Checked<MinisignPublicKey> parsePublicKeySetting(std::string_view base64);
+Result<MinisignPublicKey> parsePublicKeySetting(std::string_view base64);
 
 // The text behind standard Base64 (how the manifest carries a .minisig file); nothing when it is
 // not Base64.
@@ -36,14 +36,13 @@ std::optional<std::string> decodeBase64Text(std::string_view base64);
 
 // From the text of a .minisig file: untrusted comment, signature, trusted comment, global
 // signature, one per line.
-Checked<MinisignSignature> parseSignatureFile(std::string_view text);
+Result<MinisignSignature> parseSignatureFile(std::string_view text);
 
 // The key id as minisign prints it: 16 upper-case hex digits, most significant byte first.
 std::string keyIdText(const std::array<unsigned char, 8>& keyId);
 
-// Verifies the file open as `fd`, read from its start to its end. Nothing when the signature
-// holds; otherwise why the file must not be trusted.
-std::optional<Failure> verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature,
-                                  int fd);
+// Verifies the file open as `fd`, read from its start to its end. Fails with why the file must
+// not be trusted.
+Result<void> verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature, int fd);
 
 }  // namespace voltwise::host

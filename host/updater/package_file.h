@@ -3,14 +3,14 @@
 // and the install; the app reads it through its descriptor, and it is gone when that is closed.
 #pragma once
 
-#include "updater/checked.h"
+#include "common/result.h"
 
 namespace voltwise::host {
 
 class PackageFile {
  public:
   // In $TMPDIR, else /tmp.
-  static Checked<PackageFile> create();
+  static Result<PackageFile> create();
   PackageFile(PackageFile&& other) noexcept;
   PackageFile& operator=(PackageFile&&) = delete;
   ~PackageFile();

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "updater/checked.h"
+#include "common/result.h"
 #include "updater/semantic_version.h"
 
 namespace voltwise::host {
@@ -31,10 +31,10 @@ struct UpdateManifest {
 };
 
 // Fails when the text is not a JSON object whose `version` is a semantic version.
-Checked<UpdateManifest> parseUpdateManifest(std::string_view text);
+Result<UpdateManifest> parseUpdateManifest(std::string_view text);
 
 // The package offered for `platformKey`; fails when there is none or its entry is incomplete.
-Checked<PlatformPackage> platformPackage(const UpdateManifest& manifest,
-                                         std::string_view platformKey);
+Result<PlatformPackage> platformPackage(const UpdateManifest& manifest,
+                                        std::string_view platformKey);
 
 }  // namespace voltwise::host

@@ -14,43 +14,46 @@ TransferOptions Updater::transferOptions(const TransferLimits& limits) const {
           "Voltwise/" + settings_.currentVersion + " (" + std::string(kPlatformKey) + ")"};
 }
 
-Checked<std::optional<AvailableUpdate>> Updater::check() {
+Result<std::optional<AvailableUpdate>> Updater::check() {
   // The page of the running app asks for updates, so this app has started: the version it
   // replaced is no longer needed.
   installer_.removeReplacedVersion();
   const std::optional<SemanticVersion> current = parseSemanticVersion(settings_.currentVersion);
-  if (!current) return Failure{"this app's version is not a semantic version"};
-  const Checked<std::string> text =
+  if (!current) return Failure{Failure::failed, "this app's version is not a semantic version"};
+  const Result<std::string> text =
       fetchText(settings_.endpoint, transferOptions(settings_.manifestLimits));
   if (!text.ok()) return text.failure();
-  Checked<UpdateManifest> manifest = parseUpdateManifest(text.value());
+  Result<UpdateManifest> manifest = parseUpdateManifest(text.value());
   if (!manifest.ok()) return manifest.failure();
   if (compareVersions(manifest.value().version, *current) <= 0) {
     return std::optional<AvailableUpdate>();
   }
-  Checked<PlatformPackage> package = platformPackage(manifest.value(), kPlatformKey);
+  Result<PlatformPackage> package = platformPackage(manifest.value(), kPlatformKey);
   if (!package.ok()) return package.failure();
   return std::optional<AvailableUpdate>(
       AvailableUpdate{std::move(manifest.value()), std::move(package.value())});
 }
 
-std::optional<Failure> Updater::downloadAndInstall(const AvailableUpdate& update) {
-  if (auto refusal = installer_.cannotUpdate()) return refusal;
-  const Checked<MinisignPublicKey> key = parsePublicKeySetting(settings_.publicKey);
+Result<void> Updater::downloadAndInstall(const AvailableUpdate& update) {
+  if (Result<void> allowed = installer_.mayUpdate(); !allowed.ok()) return allowed;
+  const Result<MinisignPublicKey> key = parsePublicKeySetting(settings_.publicKey);
   if (!key.ok()) return key.failure();
   const std::optional<std::string> signatureFile = decodeBase64Text(update.package.signature);
-  if (!signatureFile) return Failure{"the package's signature cannot be read"};
-  const Checked<MinisignSignature> signature = parseSignatureFile(*signatureFile);
+  if (!signatureFile) return Failure{Failure::failed, "the package's signature cannot be read"};
+  const Result<MinisignSignature> signature = parseSignatureFile(*signatureFile);
   if (!signature.ok()) return signature.failure();
 
-  Checked<PackageFile> package = PackageFile::create();
+  const Result<PackageFile> package = PackageFile::create();
   if (!package.ok()) return package.failure();
-  if (auto failure = downloadToFile(update.package.url, package.value().descriptor(),
-                                    transferOptions(settings_.packageLimits))) {
-    return failure;
+  if (Result<void> downloaded = downloadToFile(update.package.url, package.value().descriptor(),
+                                               transferOptions(settings_.packageLimits));
+      !downloaded.ok()) {
+    return downloaded;
   }
-  if (auto failure = verifyFile(key.value(), signature.value(), package.value().descriptor())) {
-    return failure;
+  if (Result<void> verified =
+          verifyFile(key.value(), signature.value(), package.value().descriptor());
+      !verified.ok()) {
+    return verified;
   }
   // The manifest itself is not signed: only the signed comment tells which version this is, so
   // an old package offered under a new version number is refused.
@@ -58,9 +61,10 @@ std::optional<Failure> Updater::downloadAndInstall(const AvailableUpdate& update
   const std::string signedVersion = trustedCommentField(comment, "version");
   if (signedVersion != update.manifest.versionText ||
       trustedCommentField(comment, "platform") != kPlatformKey) {
-    return Failure{"the package is signed as version \"" + signedVersion + "\" for \"" +
-                   trustedCommentField(comment, "platform") + "\", not as " +
-                   update.manifest.versionText + " for " + std::string(kPlatformKey)};
+    return Failure{Failure::refused, "the package is signed as version \"" + signedVersion +
+                                         "\" for \"" + trustedCommentField(comment, "platform") +
+                                         "\", not as " + update.manifest.versionText + " for " +
+                                         std::string(kPlatformKey)};
   }
   return installer_.install(package.value());
 }

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "updater/checked.h"
 #include "updater/http_transfer.h"
 #include "updater/installer.h"
 #include "updater/update_manifest.h"
@@ -37,10 +36,10 @@ class Updater {
   const UpdaterSettings& settings() const { return settings_; }
 
   // The update on offer, or nothing when the manifest's version is not newer than ours.
-  Checked<std::optional<AvailableUpdate>> check();
+  Result<std::optional<AvailableUpdate>> check();
 
-  // Nothing once the new version is installed (it runs from the next start).
-  std::optional<Failure> downloadAndInstall(const AvailableUpdate& update);
+  // Succeeds once the new version is installed (it runs from the next start).
+  Result<void> downloadAndInstall(const AvailableUpdate& update);
 
  private:
   TransferOptions transferOptions(const TransferLimits& limits) const;

@@ -15,8 +15,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/linux/per_user_install.h"
-#include "toolchain/testing/fake_arduino_cli.h"
+#include "common/testing/test_folders.h"
+#include "updater/per_user_install.linux.h"
 #include "updater/testing/loopback_server.h"
 #include "updater/testing/release_fixture.h"
 
@@ -129,8 +129,8 @@ class UpdaterTest : public ::testing::Test {
     const auto offer = app.check();
     if (!offer.ok()) return "check: " + offer.error();
     if (!offer.value()) return "check: no offer";
-    const std::optional<Failure> failure = app.downloadAndInstall(*offer.value());
-    return failure ? failure->text : "";
+    const Result<void> installed = app.downloadAndInstall(*offer.value());
+    return installed.ok() ? "" : installed.error();
   }
 
   void expectNothingInstalled() {
@@ -177,8 +177,8 @@ TEST_F(UpdaterTest, InstallsAPackageSignedInEitherFormAndRemovesTheOldFolderOnTh
     EXPECT_EQ(offered.raw, manifest);
     EXPECT_FALSE(offered.pubDate.empty());
 
-    const std::optional<Failure> failure = app.downloadAndInstall(*offer.value());
-    EXPECT_FALSE(failure.has_value()) << failure->text;
+    const Result<void> installed = app.downloadAndInstall(*offer.value());
+    EXPECT_TRUE(installed.ok()) << installed.error();
     EXPECT_EQ(readFile(appFolder() / "voltwise"), kNewProgram);
     EXPECT_EQ(readFile(appFolder() / "lessons.dat"), "lesson data");
     EXPECT_FALSE(fs::exists(appFolder() / "old-only.txt"));

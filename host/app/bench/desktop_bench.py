@@ -103,7 +103,7 @@ def main():
     args = parser.parse_args()
     app_dir = os.path.join(args.build, "host", "app")
     programs = {
-        "bare window": [os.path.join(app_dir, "voltwise_bare_window")],
+        "bare window": [os.path.join(args.build, "host", "platform", "voltwise_bare_window")],
         "voltwise": [args.app or os.path.join(app_dir, "voltwise-test"), "--report-first-paint"],
     }
     results = {name: [] for name in programs}

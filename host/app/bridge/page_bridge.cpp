@@ -1,9 +1,12 @@
 #include "app/bridge/page_bridge.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <optional>
 #include <utility>
+
+#include "commands/arguments.h"
 
 namespace voltwise::host {
 
@@ -54,29 +57,28 @@ bool isTextList(const Json& value) {
   return true;
 }
 
-// The failure text, in the same form as the commands' argument errors, or the decoded options.
-std::optional<std::string> decodeSaveDialogOptions(const Json& args, SaveDialogOptions& options) {
-  auto invalid = [](std::string_view key, std::string_view reason) {
-    return "invalid args `" + std::string(key) +
-           "` for command `save_dialog`: " + std::string(reason);
-  };
-  if (!args.is_object()) return invalid("options", "expected an object");
-  if (const auto path = args.find("defaultPath"); path != args.end() && !path->is_null()) {
-    if (!path->is_string()) return invalid("defaultPath", "expected a string or null");
-    options.defaultPath = path->get<std::string>();
-  }
-  if (const auto filters = args.find("filters"); filters != args.end() && !filters->is_null()) {
-    if (!filters->is_array()) return invalid("filters", "expected a list of {name, extensions}");
-    for (const Json& filter : *filters) {
-      if (!filter.is_object() || !filter.contains("name") || !filter["name"].is_string() ||
-          !filter.contains("extensions") || !isTextList(filter["extensions"])) {
-        return invalid("filters", "expected a list of {name, extensions}");
+bool isFilter(const Json& filter) {
+  return filter.is_object() && filter.contains("name") && filter["name"].is_string() &&
+         filter.contains("extensions") && isTextList(filter["extensions"]);
+}
+
+Result<SaveDialogOptions> decodeSaveDialogOptions(const Json& args) {
+  Arguments read("save_dialog", args, Arguments::Wording::expectationOnly);
+  if (!args.is_object()) read.fail("options", "expected an object");
+  SaveDialogOptions options;
+  options.defaultPath = read.textOrNull("defaultPath").value_or("");
+  if (const Json* filters = read.given("filters")) {
+    if (!filters->is_array() || !std::ranges::all_of(*filters, isFilter)) {
+      read.fail("filters", "expected a list of {name, extensions}");
+    } else {
+      for (const Json& filter : *filters) {
+        options.filters.push_back({filter["name"].get<std::string>(),
+                                   filter["extensions"].get<std::vector<std::string>>()});
       }
-      options.filters.push_back({filter["name"].get<std::string>(),
-                                 filter["extensions"].get<std::vector<std::string>>()});
     }
   }
-  return std::nullopt;
+  if (!read.ok()) return read.failure();
+  return options;
 }
 
 }  // namespace
@@ -111,7 +113,7 @@ void PageBridge::receive(std::string_view message) {
   const std::uint64_t document = document_;
 
   const std::optional<Route> route = routeFor(name);
-  if (!route) return answer(document, id, false, "Command " + name + " not found");
+  if (!route) return answer(document, id, unknownCommand(name));
   switch (*route) {
     case Route::command:
       return runCommand(document, id, name, args);
@@ -120,11 +122,11 @@ void PageBridge::receive(std::string_view message) {
     case Route::saveDialog:
       return handleSaveDialog(document, id, args);
     case Route::appVersion:
-      return answer(document, id, true, appVersion_);
-    case Route::restart:
-      if (std::optional<std::string> failure = facilities_.restart())
-        return answer(document, id, false, *failure);
-      return answer(document, id, true, nullptr);
+      return answer(document, id, Json(appVersion_));
+    case Route::restart: {
+      const Result<void> restarted = facilities_.restart();
+      return answer(document, id, restarted.ok() ? Result<Json>(Json()) : restarted.failure());
+    }
     case Route::updateCheck:
       return updates_.check(answerLater(document, id));
     case Route::updateInstall:
@@ -138,34 +140,32 @@ void PageBridge::receive(std::string_view message) {
   }
 }
 
-std::function<void(bool, Json)> PageBridge::answerLater(std::uint64_t document, const Json& id) {
-  return [this, post = post_, document, id](bool ok, Json value) {
-    post([this, document, id, ok, value = std::move(value)]() mutable {
-      answer(document, id, ok, std::move(value));
+std::function<void(Result<Json>)> PageBridge::answerLater(std::uint64_t document, const Json& id) {
+  return [this, post = post_, document, id](Result<Json> result) {
+    post([this, document, id, result = std::move(result)]() mutable {
+      answer(document, id, std::move(result));
     });
   };
 }
 
 void PageBridge::handleSaveDialog(std::uint64_t document, const Json& id, const Json& args) {
-  SaveDialogOptions options;
-  if (std::optional<std::string> failure = decodeSaveDialogOptions(args, options)) {
-    return answer(document, id, false, *failure);
-  }
+  const Result<SaveDialogOptions> options = decodeSaveDialogOptions(args);
+  if (!options.ok()) return answer(document, id, options.failure());
   chosenFile_.reset();
-  facilities_.showSaveDialog(options, [this, document, id](std::optional<std::string> path) {
-    if (document == document_) chosenFile_ = path;
-    answer(document, id, true, path ? Json(*path) : Json());
-  });
+  facilities_.showSaveDialog(options.value(),
+                             [this, document, id](std::optional<std::string> path) {
+                               if (document == document_) chosenFile_ = path;
+                               answer(document, id, path ? Json(*path) : Json());
+                             });
 }
 
 void PageBridge::handleSaveTextFile(std::uint64_t document, const Json& id, const Json& args) {
-  if (args.is_object() && args.contains("path")) {
-    return answer(document, id, false,
-                  "invalid args `path` for command `save_text_file`: the file is the one chosen "
-                  "in the save dialog");
-  }
+  Arguments read("save_text_file", args, Arguments::Wording::namesTheValue);
+  if (args.contains("path")) read.fail("path", "the file is the one chosen in the save dialog");
+  if (!read.ok()) return answer(document, id, read.failure());
   if (!chosenFile_) {
-    return answer(document, id, false, "no file was chosen in the save dialog for this save");
+    return answer(document, id,
+                  Failure{Failure::refused, "no file was chosen in the save dialog for this save"});
   }
   Json command = args.is_object() ? args : Json::object();
   command["path"] = *std::exchange(chosenFile_, std::nullopt);
@@ -173,14 +173,13 @@ void PageBridge::handleSaveTextFile(std::uint64_t document, const Json& id, cons
 }
 
 void PageBridge::runCommand(std::uint64_t document, const Json& id, std::string name, Json args) {
-  worker_.submit(std::move(name), std::move(args),
-                 [reply = answerLater(document, id)](CommandOutcome outcome) {
-                   reply(outcome.ok, std::move(outcome.value));
-                 });
+  worker_.submit(std::move(name), std::move(args), answerLater(document, id));
 }
 
-void PageBridge::answer(std::uint64_t document, const Json& id, bool ok, Json value) {
+void PageBridge::answer(std::uint64_t document, const Json& id, Result<Json> result) {
   if (viewGone_ || document != document_) return;
+  const bool ok = result.ok();
+  Json value = ok ? std::move(result).value() : Json(result.error());
   deliver_(Json{{"id", id}, {"ok", ok}, {"value", std::move(value)}}.dump(
       -1, ' ', false, Json::error_handler_t::replace));
 }

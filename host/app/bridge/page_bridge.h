@@ -6,7 +6,7 @@
 //
 // Names are a fixed table: the three commands go to the CommandWorker, the updater's calls to the
 // UpdateFacility, the key protection's to the SecretFacility, the other facilities to the
-// platform; every other name is refused.
+// window (platform/desktop.h); every other name is refused.
 //
 // The page cannot name a file to write: `save_text_file` takes only {content} and writes, once,
 // to the file the user just chose in the save dialog (`save_dialog`) for this document.
@@ -19,10 +19,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/bridge/host_facilities.h"
 #include "app/bridge/secret_facility.h"
 #include "app/bridge/update_facility.h"
 #include "commands/command_worker.h"
+#include "common/result.h"
+#include "platform/desktop.h"
 
 namespace voltwise::host {
 
@@ -48,8 +49,8 @@ class PageBridge {
   void viewGone() { viewGone_ = true; }
 
  private:
-  void answer(std::uint64_t document, const nlohmann::ordered_json& id, bool ok,
-              nlohmann::ordered_json value);
+  void answer(std::uint64_t document, const nlohmann::ordered_json& id,
+              Result<nlohmann::ordered_json> result);
   void handleSaveDialog(std::uint64_t document, const nlohmann::ordered_json& id,
                         const nlohmann::ordered_json& args);
   void runCommand(std::uint64_t document, const nlohmann::ordered_json& id, std::string name,
@@ -57,8 +58,8 @@ class PageBridge {
   void handleSaveTextFile(std::uint64_t document, const nlohmann::ordered_json& id,
                           const nlohmann::ordered_json& args);
   // An answer made on another thread, delivered on the main thread.
-  std::function<void(bool, nlohmann::ordered_json)> answerLater(std::uint64_t document,
-                                                                const nlohmann::ordered_json& id);
+  std::function<void(Result<nlohmann::ordered_json>)> answerLater(std::uint64_t document,
+                                                                  const nlohmann::ordered_json& id);
 
   HostFacilities& facilities_;
   CommandWorker& worker_;

@@ -10,10 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-
-#include "platform/linux/per_user_install.h"
 
 namespace voltwise::host {
 namespace {
@@ -53,9 +52,10 @@ class RecordingFacilities final : public HostFacilities {
     shown.push_back(options);
     pending = std::move(onDone);
   }
-  std::optional<std::string> restart() override {
+  Result<void> restart() override {
     ++restarts;
-    return restartFailure;
+    if (restartFailure) return Failure{Failure::system, *restartFailure};
+    return {};
   }
 
   std::vector<SaveDialogOptions> shown;
@@ -68,7 +68,7 @@ class RecordingFacilities final : public HostFacilities {
 class MemoryStore final : public SecretStore {
  public:
   std::string_view kind() const override { return "memory"; }
-  std::optional<std::string> keep(std::string_view secret) override {
+  Result<std::string> keep(std::string_view secret) override {
     const std::string payload = "n" + std::to_string(made++);
     kept[payload] = secret;
     return payload;
@@ -77,10 +77,10 @@ class MemoryStore final : public SecretStore {
     const auto found = kept.find(std::string(payload));
     return found == kept.end() ? std::nullopt : std::optional(found->second);
   }
-  std::optional<std::string> forgetAllBut(std::string_view keptPayload) override {
-    if (locked) return "the keyring is locked";
+  Result<void> forgetAllBut(std::string_view keptPayload) override {
+    if (locked) return Failure{Failure::failed, "the keyring is locked"};
     std::erase_if(kept, [keptPayload](const auto& item) { return item.first != keptPayload; });
-    return std::nullopt;
+    return {};
   }
   std::map<std::string, std::string> kept;
   int made = 0;
@@ -99,8 +99,8 @@ class PageBridgeTest : public ::testing::Test {
   RecordingFacilities facilities;
   CommandWorker worker;
   // Plain HTTP to another machine is refused before any connection is made.
-  PerUserInstall install{"/nonexistent/voltwise/voltwise"};
-  Updater updater{{"http://updates.example.org/downloads/latest.json", "", "0.3.2"}, install};
+  std::unique_ptr<Installer> install = platformInstaller("/nonexistent/voltwise/voltwise");
+  Updater updater{{"http://updates.example.org/downloads/latest.json", "", "0.3.2"}, *install};
   UpdateFacility updates{updater};
   MemoryStore memory;
   KeyProtection protection{&memory};

@@ -14,14 +14,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/result.h"
 #include "secrets/key_protection.h"
 
 namespace voltwise::host {
 
 class SecretFacility {
  public:
-  // ok and the value, or not ok and the failure text; called on the facility's thread.
-  using Done = std::function<void(bool ok, nlohmann::ordered_json value)>;
+  // The answer; called on the facility's thread.
+  using Done = std::function<void(Result<nlohmann::ordered_json>)>;
 
   explicit SecretFacility(KeyProtection& protection) : protection_(protection) {}
 

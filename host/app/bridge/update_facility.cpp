@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/bridge/run_aside.h"
+#include "commands/arguments.h"
 
 namespace voltwise::host {
 
@@ -10,7 +11,7 @@ using Json = nlohmann::ordered_json;
 
 void UpdateFacility::runAside(std::function<void()> work, const Done& onDone) {
   host::runAside(std::move(work), [onDone](std::string reason) {
-    onDone(false, "the update cannot start: " + reason);
+    onDone(Failure{Failure::system, "the update cannot start: " + reason});
   });
 }
 
@@ -18,44 +19,38 @@ void UpdateFacility::check(Done onDone) {
   runAside(
       [this, onDone] {
         std::lock_guard lock(mutex_);
-        Checked<std::optional<AvailableUpdate>> result = updater_.check();
-        if (!result.ok()) return onDone(false, result.error());
-        offered_ = std::move(result.value());
+        Result<std::optional<AvailableUpdate>> result = updater_.check();
+        if (!result.ok()) return onDone(result.failure());
+        offered_ = std::move(result).value();
         ++handle_;
-        if (!offered_) return onDone(true, nullptr);
+        if (!offered_) return onDone(Json());
         const UpdateManifest& manifest = offered_->manifest;
-        onDone(true, Json{{"version", manifest.versionText},
-                          {"currentVersion", updater_.settings().currentVersion},
-                          {"date", manifest.pubDate},
-                          {"body", manifest.notes},
-                          {"rawJson", manifest.raw},
-                          {"handle", handle_}});
+        onDone(Json{{"version", manifest.versionText},
+                    {"currentVersion", updater_.settings().currentVersion},
+                    {"date", manifest.pubDate},
+                    {"body", manifest.notes},
+                    {"rawJson", manifest.raw},
+                    {"handle", handle_}});
       },
       onDone);
 }
 
 void UpdateFacility::install(const Json& args, Done onDone) {
-  if (!args.is_object() || !args.contains("handle")) {
-    return onDone(false,
-                  "invalid args `handle` for command `update_install`: command update_install "
-                  "missing required key handle");
-  }
-  const Json& handle = args["handle"];
-  if (!handle.is_number_unsigned()) {
-    return onDone(false,
-                  "invalid args `handle` for command `update_install`: expected a whole number");
-  }
+  Arguments read("update_install", args, Arguments::Wording::expectationOnly);
+  const std::uint64_t wanted = read.wholeNumber("handle");
+  if (!read.ok()) return onDone(read.failure());
   runAside(
-      [this, onDone, wanted = handle.get<std::uint64_t>()] {
+      [this, onDone, wanted] {
         std::lock_guard lock(mutex_);
         // Only the latest check's offer can be installed, and only once.
         if (wanted != handle_ || !offered_) {
-          return onDone(false, "this update is no longer offered; check for updates again");
+          return onDone(Failure{Failure::refused,
+                                "this update is no longer offered; check for updates again"});
         }
         const AvailableUpdate update = *std::exchange(offered_, std::nullopt);
-        if (std::optional<Failure> failure = updater_.downloadAndInstall(update))
-          return onDone(false, failure->text);
-        onDone(true, nullptr);
+        if (Result<void> installed = updater_.downloadAndInstall(update); !installed.ok())
+          return onDone(installed.failure());
+        onDone(Json());
       },
       onDone);
 }

@@ -10,14 +10,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "common/result.h"
 #include "updater/updater.h"
 
 namespace voltwise::host {
 
 class UpdateFacility {
  public:
-  // ok and the value, or not ok and the failure text; called on the update thread.
-  using Done = std::function<void(bool ok, nlohmann::ordered_json value)>;
+  // The answer; called on the update thread.
+  using Done = std::function<void(Result<nlohmann::ordered_json>)>;
 
   explicit UpdateFacility(Updater& updater) : updater_(updater) {}
 

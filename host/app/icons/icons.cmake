@@ -4,6 +4,7 @@
 find_program(VOLTWISE_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(VOLTWISE_IMAGEMAGICK convert REQUIRED)
 find_program(VOLTWISE_GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(icon_source ${CMAKE_CURRENT_SOURCE_DIR}/icons/voltwise.svg)

@@ -1,5 +1,7 @@
 #include "app/page/crash_page.h"
 
+#include <iostream>
+
 #include "app/app_config.h"
 
 namespace voltwise::host {
@@ -81,6 +83,26 @@ std::string crashPageHtml(PageLanguage language) {
          product + " " + std::string(text.heading) + "</h1><p>" + std::string(text.happened) +
          "</p><p>" + std::string(text.kept) + "</p><h2>" + std::string(text.whatToDo) +
          "</h2><ol>" + steps + "</ol></main></body></html>";
+}
+
+void recoverFromCrash(Window& window, CrashRecovery& recovery, const PageCrash& crash) {
+  switch (recovery.afterCrash(CrashRecovery::Clock::now())) {
+    case CrashRecovery::Step::reload:
+      std::cerr << "voltwise: the page's process ended unexpectedly; loading the page again\n";
+      window.reload();
+      return;
+    case CrashRecovery::Step::showCrashPage: {
+      const PageLanguage language = childLanguage(crash.storedLanguage, crash.systemLocale);
+      std::cerr << "voltwise: the page's process ended again after " << CrashRecovery::kMaxReloads
+                << " reloads within a minute; showing what happened instead ("
+                << (language == PageLanguage::chinese ? "zh" : "en") << ")\n";
+      window.showHtml(crashPageHtml(language));
+      return;
+    }
+    case CrashRecovery::Step::leave:
+      std::cerr << "voltwise: the process of the page that says what happened ended too\n";
+      return;
+  }
 }
 
 }  // namespace voltwise::host

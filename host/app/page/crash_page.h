@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop.h"
+
 namespace voltwise::host {
 
 class CrashRecovery {
@@ -42,5 +44,9 @@ PageLanguage childLanguage(std::optional<std::string_view> stored, std::string_v
 // A page of its own (no scripts, nothing loaded from elsewhere) that tells the child that the app
 // stopped showing the workspace after crashing again and again, and what to do.
 std::string crashPageHtml(PageLanguage language);
+
+// The window's page ended (WindowEvents::pageCrashed): takes `recovery`'s next step in `window`
+// and says so in the log.
+void recoverFromCrash(Window& window, CrashRecovery& recovery, const PageCrash& crash);
 
 }  // namespace voltwise::host

@@ -1,42 +1,13 @@
 #include "toolchain/testing/fake_arduino_cli.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <stdexcept>
 #include <thread>
 
 namespace voltwise::host::testing {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path makeTempDir() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern =
-      (tmpdir && *tmpdir ? std::string(tmpdir) : "/tmp") + "/voltwise-test-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-}  // namespace
-
-TempDir::TempDir() : path_(makeTempDir()) {}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
   const auto giveUp = std::chrono::steady_clock::now() + deadline;
@@ -62,30 +33,11 @@ void expectProcessEnded(const fs::path& pidFile) {
 }
 
 void FakeArduinoCliTest::SetUp() {
-  tempDir_ = makeTempDir();
+  PrivateFoldersTest::SetUp();
   useTool(fakeTool());
-  setEnv("TMPDIR", tempDir_.string());
-  fs::create_directory(runtimeDir());
-  fs::permissions(runtimeDir(), fs::perms::owner_all);
-  setEnv("XDG_RUNTIME_DIR", runtimeDir().string());
-  setEnv("FAKE_ARDUINO_CLI_LOG", (tempDir_ / "commands.log").string());
-  setEnv("FAKE_ARDUINO_CLI_SKETCHES", (tempDir_ / "sketches.log").string());
+  setEnv("FAKE_ARDUINO_CLI_LOG", (tempDir() / "commands.log").string());
+  setEnv("FAKE_ARDUINO_CLI_SKETCHES", (tempDir() / "sketches.log").string());
   setEnv("FAKE_ARDUINO_CLI_SCENARIO", "");
-}
-
-void FakeArduinoCliTest::TearDown() {
-  for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
-    if (it->second) {
-      ::setenv(it->first.c_str(), it->second->c_str(), 1);
-    } else {
-      ::unsetenv(it->first.c_str());
-    }
-  }
-  savedEnv_.clear();
-  if (!tempDir_.empty()) {
-    std::error_code ignored;
-    fs::remove_all(tempDir_, ignored);
-  }
 }
 
 void FakeArduinoCliTest::setScenario(const std::string& scenarioJson) {
@@ -97,7 +49,7 @@ void FakeArduinoCliTest::useTool(const fs::path& program) {
 }
 
 void FakeArduinoCliTest::removeTool() {
-  const fs::path empty = tempDir_ / "empty-bin";
+  const fs::path empty = tempDir() / "empty-bin";
   fs::create_directories(empty);
   setEnv("VOLTWISE_ARDUINO_CLI", "arduino-cli");
   setEnv("PATH", empty.string());
@@ -105,7 +57,7 @@ void FakeArduinoCliTest::removeTool() {
 
 std::vector<CommandLine> FakeArduinoCliTest::commandLines() const {
   std::vector<CommandLine> lines;
-  std::ifstream log(tempDir_ / "commands.log");
+  std::ifstream log(tempDir() / "commands.log");
   for (std::string line; std::getline(log, line);) {
     lines.push_back(nlohmann::json::parse(line).get<CommandLine>());
   }
@@ -113,25 +65,10 @@ std::vector<CommandLine> FakeArduinoCliTest::commandLines() const {
 }
 
 std::string FakeArduinoCliTest::lastSketch() const {
-  std::ifstream log(tempDir_ / "sketches.log");
+  std::ifstream log(tempDir() / "sketches.log");
   std::string line;
   for (std::string next; std::getline(log, next);) line = std::move(next);
   return line.empty() ? std::string() : nlohmann::json::parse(line).at("sketch").get<std::string>();
-}
-
-void FakeArduinoCliTest::setEnv(const char* name, const std::string& value) {
-  saveEnv(name);
-  ::setenv(name, value.c_str(), 1);
-}
-
-void FakeArduinoCliTest::unsetEnv(const char* name) {
-  saveEnv(name);
-  ::unsetenv(name);
-}
-
-void FakeArduinoCliTest::saveEnv(const char* name) {
-  const char* old = std::getenv(name);
-  savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
 }
 
 }  // namespace voltwise::host::testing

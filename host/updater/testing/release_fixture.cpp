@@ -4,10 +4,9 @@
 
 #include <fstream>
 #include <stdexcept>
-#include <variant>
 
+#include "common/testing/test_folders.h"
 #include "toolchain/process_runner.h"
-#include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host::testing {
 
@@ -16,11 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 void runOrThrow(const std::string& program, const std::vector<std::string>& args) {
-  const RunResult result = run_with_time_limit(program, args, 120);
-  const auto* output = std::get_if<ProcessOutput>(&result);
-  if (output == nullptr || output->exitCode != 0) {
-    throw std::runtime_error(program + " failed: " +
-                             (output ? output->standardError : std::get<RunFailure>(result).text));
+  const Result<ProcessOutput> result = run_with_time_limit(program, args, 120);
+  if (!result.ok() || result.value().exitCode != 0) {
+    throw std::runtime_error(
+        program + " failed: " + (result.ok() ? result.value().standardError : result.error()));
   }
 }
 
