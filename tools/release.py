@@ -20,11 +20,10 @@ Writes into --out:
                                            (packaging/windows/voltwise.nsi) of the same files,
                                            the executable as "voltwise.exe"
   latest.json                              {"version", "notes", "pub_date", "platforms":
-                                           {"linux-x86_64": {"url", "signature"},
-                                            "windows-x86_64": {"url", "signature",
-                                                               "kind": "nsis"}}}, the signature
-                                           being the Base64 of the .minisig file; "kind" tells
-                                           the app to start the download as an installer
+                                           {"linux-x86_64": {"url", "signature"}} or
+                                           {"windows-x86_64-nsis": …}: the platform and, on
+                                           Windows, the kind of installer), the signature being
+                                           the Base64 of the .minisig file
 
 The signature's trusted comment names the version and the platform; the app refuses a package
 whose signed version is not the one the manifest offers, so an old package cannot come back
@@ -45,6 +44,9 @@ import tempfile
 
 PLATFORMS = ("linux-x86_64", "windows-x86_64")
 EXECUTABLE_NAMES = {"linux-x86_64": "voltwise", "windows-x86_64": "voltwise.exe"}
+# The manifest's key (and the signed comment's platform): on Windows the package is an installer,
+# and the key says which kind.
+MANIFEST_KEYS = {"linux-x86_64": "linux-x86_64", "windows-x86_64": "windows-x86_64-nsis"}
 INSTALLER_SCRIPT = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "packaging", "windows",
                                 "voltwise.nsi")
 MARKER_NAME = ".voltwise-per-user-install"
@@ -109,7 +111,7 @@ def manifest_for(args, out_dir, entry):
         manifest = {"version": args.version, "platforms": {}}
     manifest["notes"] = args.notes
     manifest["pub_date"] = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-    manifest["platforms"][args.platform] = entry
+    manifest["platforms"][MANIFEST_KEYS[args.platform]] = entry
     return {key: manifest[key] for key in ("version", "notes", "pub_date", "platforms")}
 
 
@@ -141,15 +143,13 @@ def main():
     package_path = os.path.join(args.out, package)
 
     signature_path = package_path + ".minisig"
-    comment = f"version:{args.version}\tplatform:{args.platform}\tfile:{package}"
+    comment = f"version:{args.version}\tplatform:{MANIFEST_KEYS[args.platform]}\tfile:{package}"
     subprocess.run([args.minisign, "-S", "-s", args.secret_key, "-m", package_path,
                     "-x", signature_path, "-t", comment], check=True, stdout=subprocess.DEVNULL)
     with open(signature_path, "rb") as signature:
         signature_base64 = base64.b64encode(signature.read()).decode("ascii")
 
     entry = {"url": args.url_base.rstrip("/") + "/" + package, "signature": signature_base64}
-    if windows:
-        entry["kind"] = "nsis"
     manifest = manifest_for(args, args.out, entry)
     with open(os.path.join(args.out, "latest.json"), "w", encoding="utf-8") as out:
         json.dump(manifest, out, ensure_ascii=False, indent=2)

@@ -104,8 +104,7 @@ class Installer(unittest.TestCase):
                         "--url-base", "http://127.0.0.1/downloads", "--out", out], check=True,
                        stdout=subprocess.DEVNULL)
         with open(os.path.join(out, "latest.json"), encoding="utf-8") as f:
-            entry = json.load(f)["platforms"]["windows-x86_64"]
-        assert entry["kind"] == "nsis", entry
+            entry = json.load(f)["platforms"]["windows-x86_64-nsis"]
         return os.path.join(out, os.path.basename(entry["url"]))
 
     def installed_version(self, folder=None):
