@@ -338,11 +338,14 @@ int runDesktop(const AppContext& context, CommandWorker& worker, UpdateFacility&
   PageCrashes crashes;
   WebKitUserContentManager* content = createUserContent(context, bridge, crashes);
   // Under test, the page's console goes to standard output, where a failing test shows it. The
-  // page may write to the clipboard from a click (Copy) but never read it.
+  // page may write to the clipboard from a click (Copy) but never read it. The page is drawn
+  // without accelerated compositing: it has no 3D, video or WebGL, and compositing held about 95
+  // MiB more across the web process and its GL stack (docs/decisions.md, "A leaner start").
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", config::developmentBuild ? TRUE : FALSE,
       "javascript-can-access-clipboard", FALSE, "enable-write-console-messages-to-stdout",
-      options.automation ? TRUE : FALSE, nullptr);
+      options.automation ? TRUE : FALSE, "hardware-acceleration-policy",
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content, "settings",
       settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
