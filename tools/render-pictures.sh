@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 out=${2:-$build/pictures}
-module=$(realpath "$build/wasm/voltwise-core.mjs")
+module=$(realpath "$build/wasm/voltwise-core.node.mjs")
 mkdir -p "$out"
 node --input-type=module - "$module" "$out" <<'EOF'
 import { writeFileSync } from 'node:fs';

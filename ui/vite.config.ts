@@ -1,12 +1,15 @@
-import { dirname, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import preact from '@preact/preset-vite';
 import { defineConfig } from 'vitest/config';
 
-// The core's WebAssembly module is built by CMake; the page build is told where it is.
+// The core's WebAssembly module is built by CMake; the page build is told where it is. The page
+// takes the module and its .wasm (emitted as an asset of its own, compiled while it arrives); the
+// unit tests run in Node.js, which loads the .wasm beside the module through its Node.js loader.
 const coreModule = resolve(
   import.meta.dirname,
   process.env.VOLTWISE_CORE_MODULE ?? '../build/wasm/voltwise-core.mjs',
 );
+const coreNodeLoader = join(dirname(coreModule), 'voltwise-core.node.mjs');
 
 export default defineConfig({
   plugins: [preact()],
@@ -26,6 +29,7 @@ export default defineConfig({
     chunkSizeWarningLimit: 1024,
   },
   test: {
+    alias: { '@voltwise/core': coreNodeLoader },
     include: ['src/**/*.test.{ts,tsx}'],
     environment: 'node',
     // Limits that only a hang reaches: loading the core on a busy machine can take seconds.

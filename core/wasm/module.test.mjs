@@ -1,4 +1,4 @@
-// Loads the WebAssembly module the way the page does and checks that it agrees with the native core.
+// Loads the WebAssembly module (through its Node.js loader) and checks that it agrees with the native core.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';

@@ -108,12 +108,28 @@ await runCase({
   },
 
   // The compiled-in page starts under its policy: its scripts, styles and WebAssembly all load
-  // from the app's own scheme and it draws the workspace.
+  // from the app's own scheme and it draws the workspace. The core's WebAssembly is a file of its
+  // own, served as application/wasm, which WebKit compiles while it arrives.
   async page() {
     const session = await Session.start();
     await waitUntil('the page to draw (see its console output above)', () =>
       session.script('return document.getElementById("root")?.childElementCount > 0'),
     );
+    // Resource timing leaves out the app's own scheme: the entry script names the file. A module
+    // inlined into the script would show as base64 of its "\0asm" start, "AGFzbQ".
+    const core = await session.evaluate(`
+      const entry = await (await fetch(document.querySelector('script[type="module"]').src)).text();
+      const names = [...new Set(entry.match(/voltwise-core-[\\w-]+\\.wasm/g))];
+      const response = await fetch('assets/' + names[0]);
+      const type = response.headers.get('content-type');
+      const compiled = await WebAssembly.compileStreaming(response).then(() => 'compiled', String);
+      return { names, inlined: entry.includes('AGFzbQ'), type, compiled };`);
+    assert.equal(core.names.length, 1, `the entry script names ${JSON.stringify(core.names)}`);
+    assert.equal(core.inlined, false);
+    assert.equal(core.type, 'application/wasm');
+    assert.equal(core.compiled, 'compiled');
+    // The page's own start compiled it the same way, without falling back to a whole download.
+    assert.doesNotMatch(session.output, /streaming compile failed|falling back to ArrayBuffer/);
     await session.end();
   },
 

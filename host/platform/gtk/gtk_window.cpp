@@ -109,11 +109,14 @@ GtkAppWindow::GtkAppWindow(WindowSettings settings) : settings_(std::move(settin
   web_ = createWebContext(settings_);
   WebKitUserContentManager* content = createPageContent(settings_, content_);
   // Under test, the page's console goes to standard output, where a failing test shows it. The
-  // page may write to the clipboard from a click (Copy) but never read it.
+  // page may write to the clipboard from a click (Copy) but never read it. The page is drawn
+  // without accelerated compositing: it has no 3D, video or WebGL, and compositing held about 95
+  // MiB more across the web process and its GL stack (docs/decisions.md, "A leaner start").
   WebKitSettings* webSettings = webkit_settings_new_with_settings(
       "enable-developer-extras", settings_.developerTools ? TRUE : FALSE,
       "javascript-can-access-clipboard", FALSE, "enable-write-console-messages-to-stdout",
-      settings_.automation ? TRUE : FALSE, nullptr);
+      settings_.automation ? TRUE : FALSE, "hardware-acceleration-policy",
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_, "user-content-manager", content, "settings",
       webSettings, "is-controlled-by-automation", settings_.automation ? TRUE : FALSE, nullptr));
