@@ -31,17 +31,23 @@ struct Row {
 
 // ⟨line⟩ is the sketch line, ⟨name⟩ the unknown name, ⟨object⟩ what it was asked of, ⟨suggestion⟩
 // the name it most likely meant.
+constexpr HintText kMissingSemicolon = {
+    "Line ⟨line⟩: a ; is missing at the end. Every instruction ends with a semicolon ;",
+    "第 ⟨line⟩ 行:末尾少了一个 ;。每条指令最后都要有分号 ;"};
+constexpr HintText kPortBusy = {
+    "Another program is using the board's port (maybe the Serial Monitor). Close it, then press "
+    "▶ Run again.",
+    "有别的程序正在用板子的端口(可能是串口监视器)。把它关掉,再点 ▶ 运行。"};
+// The board did not answer, or is not where the port says: one text, many ways to say it.
+constexpr HintText kNotAnswering = {
+    "The board didn't answer. Check that the USB cable is plugged in, pick the right port, and "
+    "press ▶ Run again.",
+    "板子没有回应。检查 USB 线插好了没有,选对端口,再点 ▶ 运行。"};
+
+// In table order: the first row whose words a line holds explains it.
 const Row kRows[] = {
-    {"missingSemicolon",
-     Source::SketchError,
-     {"expected ';' before"},
-     {"Line ⟨line⟩: a ; is missing at the end. Every instruction ends with a semicolon ;",
-      "第 ⟨line⟩ 行:末尾少了一个 ;。每条指令最后都要有分号 ;"}},
-    {"missingSemicolon",
-     Source::SketchError,
-     {"expected ',' or ';' before"},
-     {"Line ⟨line⟩: a ; is missing at the end. Every instruction ends with a semicolon ;",
-      "第 ⟨line⟩ 行:末尾少了一个 ;。每条指令最后都要有分号 ;"}},
+    {"missingSemicolon", Source::SketchError, {"expected ';' before"}, kMissingSemicolon},
+    {"missingSemicolon", Source::SketchError, {"expected ',' or ';' before"}, kMissingSemicolon},
     {"missingBraceAtEnd",
      Source::SketchError,
      {"expected '}' at end of input"},
@@ -80,42 +86,33 @@ const Row kRows[] = {
      {"undefined reference to `loop"},
      {"Your code has no void loop() { }. Every sketch needs one, even an empty one — add it back.",
       "你的代码里没有 void loop() { }。每个程序都要有它,空的也行 —— 把它加回来。"}},
+    // esptool: "Failed to connect to ESP32: Wrong boot mode detected …" / "No serial data
+    // received."
     {"esp32Boot",
      Source::ToolLine,
      {"Failed to connect to ESP32"},
      {"The ESP32 needs a little help: hold down its BOOT button, press ▶ Run, and let go when the "
       "upload starts.",
       "ESP32 需要你帮一下:按住板子上的 BOOT 键,点 ▶ 运行,看到开始上传再松手。"}},
-    {"portBusy",
-     Source::ToolLine,
-     {"open", "busy"},
-     {"Another program is using the board's port (maybe the Serial Monitor). Close it, then press "
-      "▶ Run again.",
-      "有别的程序正在用板子的端口(可能是串口监视器)。把它关掉,再点 ▶ 运行。"}},
-    {"portBusy",
-     Source::ToolLine,
-     {"open", "Access is denied"},
-     {"Another program is using the board's port (maybe the Serial Monitor). Close it, then press "
-      "▶ Run again.",
-      "有别的程序正在用板子的端口(可能是串口监视器)。把它关掉,再点 ▶ 运行。"}},
+    // avrdude and pyserial on Linux and macOS; Windows says a port in use is "Access is denied".
+    {"portBusy", Source::ToolLine, {"open", "resource busy"}, kPortBusy},
+    {"portBusy", Source::ToolLine, {"open", "Access is denied"}, kPortBusy},
     {"portDenied",
      Source::ToolLine,
      {"open", "Permission denied"},
      {"The computer didn't let this app use the board's port. Ask a grown-up to give it "
       "permission, then press ▶ Run again.",
       "电脑不让这个应用用板子的端口。请大人帮忙给它权限,再点 ▶ 运行。"}},
+    // avrdude 6 and 7 (stk500v2 is the Mega's protocol), pyserial, and Windows' own words.
+    {"boardNotAnswering", Source::ToolLine, {"stk500v2_recv", "timeout"}, kNotAnswering},
+    {"boardNotAnswering", Source::ToolLine, {"stk500v2_ReceiveMessage", "timeout"}, kNotAnswering},
+    {"boardNotAnswering", Source::ToolLine, {"stk500v2_getsync", "timeout"}, kNotAnswering},
+    {"boardNotAnswering", Source::ToolLine, {"not in sync"}, kNotAnswering},
+    {"boardNotAnswering", Source::ToolLine, {"programmer is not responding"}, kNotAnswering},
+    {"boardNotAnswering", Source::ToolLine, {"open", "No such file or directory"}, kNotAnswering},
+    {"boardNotAnswering", Source::ToolLine, {"open", "cannot find the file"}, kNotAnswering},
+    {"boardNotAnswering", Source::ToolLine, {"the port doesn't exist"}, kNotAnswering},
 };
-
-// The board did not answer (or is not where the port says): one text, many ways to say it.
-constexpr HintText kNotAnswering = {
-    "The board didn't answer. Check that the USB cable is plugged in, pick the right port, and "
-    "press ▶ Run again.",
-    "板子没有回应。检查 USB 线插好了没有,选对端口,再点 ▶ 运行。"};
-constexpr Words kNotAnsweringWords[] = {
-    {"stk500v2_recv", "timeout"},     {"stk500v2_ReceiveMessage", "timeout"},
-    {"stk500v2_getsync", "timeout"},  {"not in sync"},
-    {"programmer is not responding"}, {"open", "No such file or directory"},
-    {"open", "cannot find the file"}};
 
 constexpr HintText kDidYouMean = {" Did you mean ⟨suggestion⟩? Big and small letters matter!",
                                   "你是想写 ⟨suggestion⟩ 吗?大小写也要一模一样哦!"};
@@ -282,8 +279,17 @@ size_t editDistance(std::string_view a, std::string_view b, size_t limit) {
   return d[a.size()][b.size()];
 }
 
-// The one name `name` most likely meant: the same but for big and small letters, else the only
-// closest within a typo or two. Nothing when two names are equally close.
+// True when every letter of `typed` appears in `word`, in order: letters were left out of it.
+bool lettersLeftOut(std::string_view typed, std::string_view word) {
+  size_t at = 0;
+  for (char c : word)
+    if (at < typed.size() && typed[at] == c) ++at;
+  return at == typed.size();
+}
+
+// The one name `name` most likely meant: the same but for big and small letters, else the closest
+// within a typo or two. Between equally close names, the one the child left letters out of wins
+// (printn → println, not print); when that does not settle it, nothing is guessed.
 std::optional<std::string> likelyMeant(std::string_view name,
                                        const std::vector<std::string>& candidates) {
   if (name.size() > 64) return std::nullopt;
@@ -295,22 +301,24 @@ std::optional<std::string> likelyMeant(std::string_view name,
     }
   }
   const size_t limit = name.size() <= 3 ? 0 : name.size() <= 5 ? 1 : 2;
-  std::optional<std::string> best;
+  std::vector<std::string> closest;
   size_t bestDistance = limit + 1;
-  bool tie = false;
   for (const std::string& candidate : candidates) {
     if (candidate == name) continue;
     const size_t distance = editDistance(name, candidate, limit);
-    if (distance < bestDistance) {
-      best = candidate;
+    if (distance < bestDistance) closest.clear();
+    if (distance <= bestDistance &&
+        std::find(closest.begin(), closest.end(), candidate) == closest.end()) {
       bestDistance = distance;
-      tie = false;
-    } else if (distance == bestDistance && best && *best != candidate) {
-      tie = true;
+      closest.push_back(candidate);
     }
   }
-  if (!best || tie) return std::nullopt;
-  return best;
+  if (closest.size() == 1) return closest.front();
+  std::vector<std::string> shortened;
+  for (const std::string& candidate : closest)
+    if (lettersLeftOut(name, candidate)) shortened.push_back(candidate);
+  if (shortened.size() == 1) return shortened.front();
+  return std::nullopt;
 }
 
 class Explainer {
@@ -329,10 +337,6 @@ class Explainer {
       for (const Row& row : kRows) {
         if (row.source == Source::ToolLine && hasAll(line, row.words))
           return Hint{row.kind, 0, std::string(row.text.in(lang_))};
-      }
-      for (const auto& words : kNotAnsweringWords) {
-        if (hasAll(line, words))
-          return Hint{"boardNotAnswering", 0, std::string(kNotAnswering.in(lang_))};
       }
     }
     return warning;
