@@ -17,8 +17,9 @@ struct SystemPromptTexts {
   std::string_view codeTools;
   std::string_view circuitIntro;  // the circuit JSON and a line break follow
   std::string_view circuitTool;
-  std::string_view builtIn;  // the built-in list follows
-  std::string_view saved;    // the saved list follows, when there is one
+  std::string_view appChecks;  // the app's own findings follow, one "\n- " line each
+  std::string_view builtIn;    // the built-in list follows
+  std::string_view saved;      // the saved list follows, when there is one
   std::string_view saveTool;
   std::string_view replyIn;
 };
@@ -46,6 +47,9 @@ constexpr SystemPromptTexts kEnglish = {
     .circuitTool =
         "To change the circuit, call updateCircuit with the FULL new parts + nets (edit from the "
         "current state; don't drop parts the kid wants to keep). Still explain briefly in chat.",
+    .appChecks =
+        "\n\n[App checks] The app found these by itself, offline, before you (use them when "
+        "they help, in your own kind words):",
     .builtIn = "\nLoadable courses (use loadCourse with one of these ids): built-in — ",
     .saved = "; saved — ",
     .saveTool =
@@ -73,6 +77,8 @@ constexpr SystemPromptTexts kChinese = {
     .circuitTool =
         "要改电路就调 updateCircuit 工具,给出**完整**的新 parts+nets(基于现状改,别删小朋友要保留的"
         "件)。聊天里仍要简短解释。",
+    .appChecks =
+        "\n\n【应用自检】应用自己(离线)先发现了这些问题(有帮助时,用你自己温和的话告诉小朋友):",
     .builtIn = "\n可以打开的课程(loadCourse 用这些 id):内置 —— ",
     .saved = ";已保存 —— ",
     .saveTool = "。小朋友做出新东西、或电路改了很多时,可以用 saveCourse 起个好玩的短名字存下来。",
@@ -132,6 +138,15 @@ std::string buildSystemPrompt(const Json& context) {
       circuit == nullptr || circuit->is_null() ? R"({"parts":[],"nets":[]})" : jsJson(*circuit);
   prompt += '\n';
   prompt += texts.circuitTool;
+
+  // Without findings the prompt stays exactly as it was.
+  const Json* help = member(context, "help");
+  if (help != nullptr && help->is_array()) {
+    std::string lines;
+    for (const Json& finding : *help)
+      if (finding.is_string()) lines += "\n- " + finding.get<std::string>();
+    if (!lines.empty()) (prompt += texts.appChecks) += lines;
+  }
 
   prompt += texts.builtIn;
   prompt += courseList(member(context, "lessons"), "title");

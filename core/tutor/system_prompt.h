@@ -12,7 +12,9 @@ namespace voltwise {
 
 // `context` is {"lang": "en"|"zh", "profile": {"name", "age"} or null, "board": {"name", "vcc",
 // "adcMax"}, "courseName": text or null (null: no course is open), "lessonTitle": text, "code":
-// text, "circuit": object or null, "lessons": [{"id", "title"}…], "saved": [{"id", "name"}…]}.
+// text, "circuit": object or null, "lessons": [{"id", "title"}…], "saved": [{"id", "name"}…]},
+// and optionally "help": the texts of the app's own checks (pins, run output, circuit safety),
+// which get a marked section of their own; without any, the prompt is as it always was.
 // Values are inserted as the page's template strings would insert them (a missing one reads
 // "undefined"); the circuit is written as JSON.stringify writes it. Any JSON value is accepted.
 std::string buildSystemPrompt(const Json& context);

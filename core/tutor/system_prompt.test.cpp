@@ -116,6 +116,38 @@ TEST(BuildSystemPrompt, NamesWhatIsOpenAndWhoIsLearning) {
   }
 }
 
+// The app's own findings get one marked section after the circuit; with none to tell (no list, an
+// empty one, or nothing but non-texts) the prompt is byte for byte the one without them.
+TEST(BuildSystemPrompt, GivesTheAppsChecksASectionOnlyWhenTheyFoundSomething) {
+  const Json base = Json::parse(R"({
+    "lang": "en", "profile": {"name": "Mia", "age": 9},
+    "board": {"name": "Arduino Mega 2560", "vcc": "5V", "adcMax": 1023},
+    "courseName": null, "lessonTitle": "Blink", "code": "", "circuit": null,
+    "lessons": [{"id": "blink", "title": "Blink"}], "saved": []})");
+  const std::string without = buildSystemPrompt(base);
+  for (const char* help : {R"([])", R"([1, null, {"text": "x"}])", R"("Line 3: oops")", "null"}) {
+    Json context = base;
+    context["help"] = Json::parse(help);
+    EXPECT_EQ(buildSystemPrompt(context), without) << help;
+  }
+
+  Json context = base;
+  context["help"] =
+      Json::parse(R"(["Line 7: a ; is missing.", 5, "The LED led1 has no resistor."])");
+  EXPECT_NE(buildSystemPrompt(context).find(
+                "Still explain briefly in chat.\n\n[App checks] The app found these by itself, "
+                "offline, before you (use them when they help, in your own kind words):\n"
+                "- Line 7: a ; is missing.\n- The LED led1 has no resistor.\nLoadable courses"),
+            std::string::npos)
+      << buildSystemPrompt(context);
+  context["lang"] = "zh";
+  EXPECT_NE(buildSystemPrompt(context).find(
+                "\n\n【应用自检】应用自己(离线)先发现了这些问题(有帮助时,用你自己温和的话告诉小朋"
+                "友):\n- Line 7: a ; is missing.\n"),
+            std::string::npos);
+  EXPECT_TRUE(buildSystemPrompt(context).ends_with("用中文回答。"));
+}
+
 // Whatever the page hands over, a prompt comes back; missing values read as a template string
 // would insert them.
 TEST(BuildSystemPrompt, AnswersAnyInput) {

@@ -28,3 +28,25 @@ export function savedCourse(fields: Record<string, unknown> = {}) {
 export function withCourses(...courses: ReturnType<typeof savedCourse>[]): Record<string, string> {
   return { courses: JSON.stringify(courses), 'course.open': courses[0].id };
 }
+
+/** A Mega course whose code drives pin 9 while its LED is wired to pin 8. */
+export const mismatchedPinCourse = savedCourse({
+  boardId: 'mega',
+  name: 'Wrong pin',
+  code: 'void setup() {\n  pinMode(9, OUTPUT);\n}\n\nvoid loop() {\n  digitalWrite(9, HIGH);\n}\n',
+});
+
+/** A Mega course whose LED has no resistor. */
+export const bareLedCourse = savedCourse({
+  boardId: 'mega',
+  name: 'Bare LED',
+  circuit: {
+    schemaVersion: 1,
+    parts: [{ id: 'led1', kind: 'led', color: 'green' }],
+    nets: [
+      { id: 'n1', role: 'signal', endpoints: [{ pin: 'DOUT' }, { part: 'led1', terminal: 'anode' }] },
+      { id: 'n2', role: 'gnd', endpoints: [{ part: 'led1', terminal: 'cathode' }, { pin: 'GND' }] },
+    ],
+  },
+  code: 'void setup() {\n  pinMode(8, OUTPUT);\n}\n\nvoid loop() {\n  digitalWrite(8, HIGH);\n}\n',
+});

@@ -1,11 +1,11 @@
 // Pictures of the main screens and dialogs in both languages, for looking at (not a test):
 // npm run screenshots -- writes them to test-results/screens/.
-import { mkdir } from 'node:fs/promises';
+import { mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { it } from 'vitest';
 import { openWorkspace, useBrowser } from './browser';
-import { savedCourse } from './fixtures';
+import { bareLedCourse, mismatchedPinCourse, savedCourse, withCourses } from './fixtures';
 
 useBrowser();
 
@@ -39,6 +39,40 @@ async function showBusyStates(page: Page) {
       thinkingShown: true,
       consoleText: '⏳…\nSketch uses 1542 bytes (0%) of program storage space.',
     });
+  });
+}
+
+// A failed run as the console shows it, with the offline explanation above it.
+async function showFailedRun(page: Page, failure: string, code: string) {
+  await page.evaluate(
+    ([text, sketch]) => {
+      const model = (globalThis as unknown as { voltwiseWorkspace: import('../src/workspace/model').WorkspaceModel })
+        .voltwiseWorkspace;
+      const help = model.core.explainRunOutput(text, sketch, model.state.lang);
+      model.set({ code: sketch, tab: 'code', consoleText: `❌ ${text}`, consoleHelp: help?.text ?? '' });
+    },
+    [failure, code] as const,
+  );
+}
+
+const runOutput = (name: string) => readFile(join(import.meta.dirname, '../../core/testdata/run-output', name), 'utf8');
+
+for (const lang of ['en', 'zh'] as const) {
+  it(`hints in ${lang}`, async () => {
+    const code = lang === 'en' ? 'Code' : '代码';
+    const pins = await openWorkspace({ lang, ...withCourses(mismatchedPinCourse) });
+    await pins.locator('.tab-btn', { hasText: code }).click();
+    await pins.locator('.pin-hints').waitFor();
+    await shoot(pins, `${lang}-10-pin-hint`);
+
+    const run = await openWorkspace({ lang, ...withCourses(savedCourse({ boardId: 'mega' })) });
+    await showFailedRun(run, await runOutput('missing-semicolon.txt'), await runOutput('missing-semicolon.ino'));
+    await run.locator('.console-help').waitFor();
+    await shoot(run, `${lang}-11-missing-semicolon`);
+
+    const led = await openWorkspace({ lang, ...withCourses(bareLedCourse) });
+    await led.locator('.safety-hints').waitFor();
+    await shoot(led, `${lang}-12-led-without-resistor`);
   });
 }
 

@@ -5,6 +5,7 @@ import createVoltwiseCore, { type VoltwiseCore } from '@voltwise/core';
 import type {
   BoardProfile,
   CircuitModel,
+  Hint,
   Lang,
   Lesson,
   SystemPromptContext,
@@ -52,6 +53,12 @@ export interface Core {
   circuitCorrectionPrompt(lang: Lang, errors: string): string;
   /** The hidden turn's prompt after the child opened a lesson or course from the Load dialog. */
   openGreetingPrompt(lang: Lang, name: string): string;
+  /** What does not fit between the pins the sketch uses and the circuit on the board. */
+  checkSketchPins(code: string, circuit: CircuitModel | null, boardId: string, lang: Lang): Hint[];
+  /** Wiring in the circuit that can burn a part or hurt the board. */
+  circuitSafetyHints(circuit: CircuitModel | null, boardId: string, lang: Lang): Hint[];
+  /** The first known mistake a run's text shows, explained for a child; null for none. */
+  explainRunOutput(output: string, code: string, lang: Lang): Hint | null;
 }
 
 function wrap(module: VoltwiseCore): Core {
@@ -98,6 +105,14 @@ function wrap(module: VoltwiseCore): Core {
     buildSystemPrompt: (context) => module.buildSystemPrompt(jsonText(context)),
     circuitCorrectionPrompt: (lang, errors) => module.circuitCorrectionPrompt(lang, errors),
     openGreetingPrompt: (lang, name) => module.openGreetingPrompt(lang, name),
+    checkSketchPins: (code, circuit, boardId, lang) =>
+      JSON.parse(module.checkSketchPins(code, jsonText(circuit), boardId, lang)) as Hint[],
+    circuitSafetyHints: (circuit, boardId, lang) =>
+      JSON.parse(module.circuitSafetyHints(jsonText(circuit), boardId, lang)) as Hint[],
+    explainRunOutput: (output, code, lang) => {
+      const hint = module.explainRunOutput(output, code, lang);
+      return hint === null ? null : (JSON.parse(hint) as Hint);
+    },
   };
 }
 

@@ -97,4 +97,17 @@ export interface SystemPromptContext {
   lessons: readonly { id: string; title: string }[];
   /** The saved courses in stored order. */
   saved: readonly { id: string; name: string }[];
+  /** The texts of the app's own checks (pins, the last run, circuit safety); none: leave out. */
+  help?: readonly string[];
+}
+
+// The offline help's findings (the core module hands them over as JSON).
+
+/** One finding of the app's own checks, in the language it was asked for. */
+export interface Hint {
+  /** What was found: "outputNotWired", "missingSemicolon", "ledWithoutResistor", … */
+  kind: string;
+  /** The sketch line it is about, from 1; absent when it is about no line. */
+  line?: number;
+  text: string;
 }

@@ -307,4 +307,61 @@ describe('runCurrentSketch', () => {
     // The explain turn starts before the run ends, so a waiting greeting cannot take its place.
     expect(runStates).toEqual([true]);
   });
+
+  it('explains a compile error in the console at once, for the code that was run', async () => {
+    const code = 'void setup() {\n  pinMode(13, OUTPUT)\n}\n';
+    const failure =
+      '▶ Compiling…\n/tmp/run/voltwise_sketch/voltwise_sketch.ino:3:1: error: expected \u2018;\u2019 before \u2018}\u2019 token\n' +
+      '\n❌ Compile failed — check the line above.';
+    const { model, flow, turns } = start({ ports: [mega], selectedPort: mega.address, code, lang: 'zh' });
+    let helpAtTurn = '';
+    model.installFlows({
+      sendTurn: (prompt, shown) => {
+        helpAtTurn = model.state.consoleHelp;
+        turns.push([prompt, shown]);
+      },
+    });
+    const running = flow.runCurrentSketch();
+    model.set({ code: 'changed while it ran' });
+    host.fail(failure);
+    await running;
+    const help = '第 2 行:末尾少了一个 ;。每条指令最后都要有分号 ;';
+    expect(model.state).toMatchObject({ consoleText: `❌ ${failure}`, consoleHelp: help });
+    // The tutor's turn starts with the explanation already there, so its prompt carries it.
+    expect(helpAtTurn).toBe(help);
+    expect(model.appChecks).toContain(help);
+    // The next run's text drops the old explanation.
+    model.set({ consoleText: '⏳…' });
+    expect(model.state.consoleHelp).toBe('');
+  });
+
+  it('leaves the console without an explanation for a run text it does not know', async () => {
+    const { model, flow } = start({ ports: [mega], selectedPort: mega.address });
+    const running = flow.runCurrentSketch();
+    host.fail('something nobody has seen before');
+    await running;
+    expect(model.state.consoleHelp).toBe('');
+  });
+
+  it('tells the code’s pin mismatch once in the chat and runs all the same', async () => {
+    setToolchainAdapter(webPreviewToolchain);
+    const { model, flow, said } = start({ code: 'void loop() { digitalWrite(9, HIGH); }' });
+    model.openLesson(1); // the button circuit: the LED on pin 8
+    model.set({ code: 'void loop() { digitalWrite(9, HIGH); }' });
+    const before = said().length;
+    await flow.runCurrentSketch();
+    await flow.runCurrentSketch();
+    const hint = 'Your code lights pin 9, but nothing is wired to pin 9 — the LED is on pin 8.';
+    expect(said().slice(before)).toEqual([
+      { role: 'ai', text: `${en.pinHintsOnRun}\n${hint}` },
+      { role: 'system', text: en.webPreviewMsg },
+      { role: 'system', text: en.webPreviewMsg },
+    ]);
+    // Fixed, then broken again: told again.
+    model.set({ code: 'void loop() { digitalWrite(8, HIGH); }' });
+    await flow.runCurrentSketch();
+    model.set({ code: 'void loop() { digitalWrite(9, HIGH); }' });
+    await flow.runCurrentSketch();
+    expect(said().filter((b) => b.text.startsWith(en.pinHintsOnRun))).toHaveLength(2);
+  });
 });

@@ -18,6 +18,8 @@ export function automaticChoice(ports: readonly PortInfo[]): string {
 export class RunFlow {
   // Set from the moment Run is pressed (the port may still be listed) until the run's end.
   private runRequested = false;
+  // The pin hints last told in the chat, so the same ones are told once, not at every press.
+  private pinHintsTold = '';
 
   constructor(private readonly model: WorkspaceModel) {}
 
@@ -101,7 +103,15 @@ export class RunFlow {
     }
   }
 
+  /** The code's pins do not fit the circuit: said once in the chat, and the run goes ahead. */
+  private tellPinHints(): void {
+    const told = this.model.pinHints.map((hint) => hint.text).join('\n');
+    if (told !== '' && told !== this.pinHintsTold) this.say(`${this.model.strings.pinHintsOnRun}\n${told}`);
+    this.pinHintsTold = told;
+  }
+
   private async run(): Promise<void> {
+    this.tellPinHints();
     const tool = toolchain();
     if (!tool.available) {
       this.model.set({ consoleText: this.model.strings.webPreview });
@@ -129,26 +139,32 @@ export class RunFlow {
       () => this.model.set({ elapsedSeconds: this.model.state.elapsedSeconds + 1 }),
       1000,
     );
+    const request = {
+      code: this.model.state.code,
+      fqbn: board.fqbn,
+      core: board.core,
+      coreIndexUrl: board.coreIndexUrl ?? null,
+      port: address === '' ? null : address,
+    };
     try {
-      const request = {
-        code: this.model.state.code,
-        fqbn: board.fqbn,
-        core: board.core,
-        coreIndexUrl: board.coreIndexUrl ?? null,
-        port: address === '' ? null : address,
-      };
       const log = await withTimeout(tool.run(request), RUN_TIME_LIMIT_MS, RUN_TIMEOUT_TAG);
-      this.model.set({ consoleText: log });
+      // A warning of the compiler is explained too, though the run went well.
+      this.model.set({ consoleText: log, consoleHelp: this.explain(log, request.code) });
       this.say(this.model.strings.done);
     } catch (failure) {
-      this.reportFailure(failure);
+      this.reportFailure(failure, request.code);
     } finally {
       clearInterval(ticker);
       this.model.set({ runInProgress: false });
     }
   }
 
-  private reportFailure(failure: unknown): void {
+  /** The offline explanation of a run's text for the code that was run; empty for none. */
+  private explain(output: string, code: string): string {
+    return this.model.core.explainRunOutput(output, code, this.model.state.lang)?.text ?? '';
+  }
+
+  private reportFailure(failure: unknown, code: string): void {
     const s = this.model.strings;
     if (failure instanceof TimeoutError) {
       this.model.set({ consoleText: `⏱️ ${s.uiTimeout}` });
@@ -156,7 +172,8 @@ export class RunFlow {
       return;
     }
     const error = errorMessage(failure);
-    this.model.set({ consoleText: `❌ ${error}` });
+    // The explanation shows at once; the tutor's turn below gets it in its prompt as well.
+    this.model.set({ consoleText: `❌ ${error}`, consoleHelp: this.explain(error, code) });
     this.say(s.fail);
     // Sent while the run still counts as in progress, so a waiting greeting cannot take its place.
     this.model.flows.sendTurn(s.explainErr(error), s.whatWrong);

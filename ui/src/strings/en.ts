@@ -100,6 +100,9 @@ export const en: UiStrings = {
     `I tried to compile my Arduino sketch and got this error. Explain in simple words for an 11-year-old what's wrong and how to fix it:\n\n${error}`,
   updateNone: (version) =>
     version ? `✅ You're on the latest version (${version}).` : "✅ You're on the latest version.",
+  pinHintsOnRun: "👀 Heads-up — your code and your wiring don't match yet (I'll still run it):",
+  pinHintsLabel: 'Code and wiring',
+  safetyHintsLabel: 'Safety check',
   quickActions: [
     {
       icon: '💡',

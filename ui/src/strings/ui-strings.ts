@@ -174,6 +174,12 @@ export interface UiStrings {
   explainErr: (error: string) => string;
   /** "system" bubble after a manual update check found nothing; an empty version is left out. */
   updateNone: (version: string) => string;
+  /** First line of the "ai" bubble on ▶ Run when the code's pins do not fit the circuit. */
+  pinHintsOnRun: string;
+  /** Accessible name of the code panel's pin hints. */
+  pinHintsLabel: string;
+  /** Accessible name of the circuit panel's safety hints. */
+  safetyHintsLabel: string;
   /** The quick-action row, in order. */
   quickActions: readonly QuickAction[];
 }

@@ -99,6 +99,9 @@ export const zh: UiStrings = {
   explainErr: (error) =>
     `我编译这段 Arduino 代码时报了下面的错。请用 11 岁小朋友能懂的简单话,解释哪里错了、怎么改:\n\n${error}`,
   updateNone: (version) => (version ? `✅ 已经是最新版了(${version})。` : '✅ 已经是最新版了。'),
+  pinHintsOnRun: '👀 提醒一下 —— 代码和接线还对不上(我还是会照样运行):',
+  pinHintsLabel: '代码和接线',
+  safetyHintsLabel: '安全检查',
   quickActions: [
     { icon: '💡', label: '讲讲', prompt: '用我能听懂的简单话,讲讲这段代码是干嘛的。' },
     { icon: '🎯', label: '出个挑战', prompt: '用现在的电路和代码,给我出一个好玩的小挑战。' },

@@ -142,6 +142,7 @@ export class TutorConversation {
       circuit,
       lessons: ws.lessons.map((lesson) => ({ id: lesson.id, title: lesson.title[lang] })),
       saved: listCourses().map((course) => ({ id: course.id, name: course.name })),
+      help: ws.appChecks,
     };
   }
 

@@ -10,6 +10,7 @@ export function CircuitPanel({ model, state }: ScreenProps) {
     [model, lesson, state.circuit, state.circuitView, state.boardId],
   );
   const locked = state.tutorBusy || state.runInProgress;
+  const safetyHints = model.safetyHints;
   return (
     <section class="panel circuit">
       <div class="panel-head">
@@ -45,6 +46,13 @@ export function CircuitPanel({ model, state }: ScreenProps) {
       <div class="circuit-body">
         {/* The SVG comes from the core's renderers and lesson illustrations, never from the tutor. */}
         <div class="circuit-svg" dangerouslySetInnerHTML={{ __html: picture }} />
+        {safetyHints.length > 0 && (
+          <ul class="safety-hints" aria-label={s.safetyHintsLabel}>
+            {safetyHints.map((hint) => (
+              <li key={`${hint.kind}:${hint.text}`}>{`⚠️ ${hint.text}`}</li>
+            ))}
+          </ul>
+        )}
         {!state.currentCourse && <div class="parts">{lesson.parts[state.lang]}</div>}
       </div>
     </section>

@@ -6,6 +6,7 @@ import type { ScreenProps } from './use-model-state';
 export function CodePanel({ model, state }: ScreenProps) {
   const s = model.strings;
   const canReachBoards = toolchain().available;
+  const pinHints = model.pinHints;
   return (
     <section class="panel code">
       <div class="panel-head">
@@ -22,6 +23,13 @@ export function CodePanel({ model, state }: ScreenProps) {
       <div class="editor-wrap">
         <CodeEditor value={state.code} onChange={(code) => model.set({ code })} />
       </div>
+      {pinHints.length > 0 && (
+        <ul class="pin-hints" aria-label={s.pinHintsLabel}>
+          {pinHints.map((hint) => (
+            <li key={`${hint.kind}:${hint.line ?? 0}:${hint.text}`}>{`💡 ${hint.text}`}</li>
+          ))}
+        </ul>
+      )}
       <div class="toolbar">
         <select
           class="port-sel"
@@ -59,6 +67,7 @@ export function CodePanel({ model, state }: ScreenProps) {
           {state.runInProgress ? s.running : s.run}
         </button>
       </div>
+      {state.consoleHelp !== '' && <div class="console-help">{`💡 ${state.consoleHelp}`}</div>}
       {state.consoleText !== '' && <pre class="console">{state.consoleText}</pre>}
     </section>
   );

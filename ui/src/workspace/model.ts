@@ -1,7 +1,7 @@
 // The Workspace's state and its operations. One instance lives for the life of the page; the
 // screen renders its snapshots, and the tutor, run and update flows act through its operations.
 // State is always readable at its latest value (`state`), also from work started earlier.
-import type { BoardProfile, CircuitModel, Core, Lang, Lesson, TutorAction } from '../core';
+import type { BoardProfile, CircuitModel, Core, Hint, Lang, Lesson, TutorAction } from '../core';
 import type { PortInfo } from '../ports/toolchain';
 import type { UpdateOffer } from '../ports/updater';
 import {
@@ -36,6 +36,8 @@ export interface WorkspaceState {
   awaitingPortChoice: boolean;
   runInProgress: boolean;
   consoleText: string;
+  /** The offline explanation of the console's run text; empty when it has none. */
+  consoleHelp: string;
   elapsedSeconds: number;
   updateOffer: UpdateOffer | null;
   updateInProgress: boolean;
@@ -91,6 +93,8 @@ export class WorkspaceModel {
   private readonly listeners = new Set<() => void>();
   private saveTimer: ReturnType<typeof setTimeout> | null = null;
   private writeRefusalTold = false;
+  private pinHintsMemo: { key: readonly unknown[]; hints: readonly Hint[] } | null = null;
+  private safetyHintsMemo: { key: readonly unknown[]; hints: readonly Hint[] } | null = null;
 
   constructor(readonly core: Core) {
     const lang = loadLanguage();
@@ -120,6 +124,7 @@ export class WorkspaceModel {
       awaitingPortChoice: false,
       runInProgress: false,
       consoleText: '',
+      consoleHelp: '',
       elapsedSeconds: 0,
       updateOffer: null,
       updateInProgress: false,
@@ -148,10 +153,14 @@ export class WorkspaceModel {
     return () => this.listeners.delete(listener);
   }
 
-  /** Replaces fields and tells the screen; every change of `code` goes through here. */
+  /**
+   * Replaces fields and tells the screen; every change of `code` goes through here. A new console
+   * text without its own explanation drops the old one.
+   */
   set(patch: Partial<WorkspaceState>): void {
     const before = this.current;
     this.current = { ...before, ...patch };
+    if ('consoleText' in patch && !('consoleHelp' in patch)) this.current.consoleHelp = '';
     if (this.current.code !== before.code || this.current.currentCourse !== before.currentCourse) {
       this.scheduleCourseSave();
     }
@@ -181,6 +190,40 @@ export class WorkspaceModel {
 
   get strings() {
     return uiStrings[this.current.lang];
+  }
+
+  /** The circuit the panels show: the workspace's own, else the lesson's. */
+  get shownCircuit(): CircuitModel {
+    return this.current.circuit ?? this.lesson.circuitModel;
+  }
+
+  /** What does not fit between the code's pins and the circuit (worked out again only on change). */
+  get pinHints(): readonly Hint[] {
+    const { code, boardId, lang } = this.current;
+    const circuit = this.shownCircuit;
+    const key = [code, circuit, boardId, lang] as const;
+    if (!sameKey(this.pinHintsMemo?.key, key)) {
+      this.pinHintsMemo = { key, hints: this.core.checkSketchPins(code, circuit, boardId, lang) };
+    }
+    return this.pinHintsMemo!.hints;
+  }
+
+  /** The circuit's safety hints (worked out again only on change). */
+  get safetyHints(): readonly Hint[] {
+    const { boardId, lang } = this.current;
+    const circuit = this.shownCircuit;
+    const key = [circuit, boardId, lang] as const;
+    if (!sameKey(this.safetyHintsMemo?.key, key)) {
+      this.safetyHintsMemo = { key, hints: this.core.circuitSafetyHints(circuit, boardId, lang) };
+    }
+    return this.safetyHintsMemo!.hints;
+  }
+
+  /** Everything the app's own checks would tell the child now, for the tutor's prompt. */
+  get appChecks(): string[] {
+    const texts = [...this.pinHints, ...this.safetyHints].map((hint) => hint.text);
+    if (this.current.consoleHelp !== '') texts.push(this.current.consoleHelp);
+    return texts;
   }
 
   // Chat.
@@ -354,6 +397,10 @@ export class WorkspaceModel {
 
 function system(text: string): ChatBubble {
   return { role: 'system', text };
+}
+
+function sameKey(a: readonly unknown[] | undefined, b: readonly unknown[]): boolean {
+  return a !== undefined && a.length === b.length && a.every((item, i) => item === b[i]);
 }
 
 function lessonCircuit(lesson: Lesson): CircuitModel {

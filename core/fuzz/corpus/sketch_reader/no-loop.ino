@@ -1,0 +1,3 @@
+void setup() {
+  pinMode(LED_BUILTIN, OUTPUT);
+}

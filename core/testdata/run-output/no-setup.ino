@@ -1,0 +1,3 @@
+void loop() {
+  digitalWrite(LED_BUILTIN, HIGH);
+}

@@ -1,0 +1,8 @@
+const int ledPin = 9;
+
+void setup() {
+  pinMode(ledpin, OUTPUT);
+}
+
+void loop() {
+}

@@ -1,0 +1,6 @@
+void setup() {
+  int x = "hello" * 2;
+}
+
+void loop() {
+}
