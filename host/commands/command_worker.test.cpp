@@ -76,8 +76,8 @@ TEST_F(CommandWorkerTest, ClosingDropsWaitingCommandsAfterTheCurrentOne) {
   // The first command holds on in the fake tool until the waiting ones have been dropped: their
   // replies share the opener, so the gate opens once the worker has let go of all of them.
   const auto gate = tempDir() / "gate";
-  setScenario(R"({"commands":{"board list":{"stdout":"[]","waitFor":")" + gate.string() +
-              R"("}}})");
+  setScenario(R"({"commands":{"board list":{"stdout":"[]","waitFor":)" +
+              Json(gate.string()).dump() + R"(}}})");
   std::atomic<int> answered = 0;
   {
     CommandWorker worker;

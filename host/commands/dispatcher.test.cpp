@@ -143,8 +143,8 @@ TEST_F(DispatchCommand, ListPortsIsNotHeldUpByAHelperTheToolLeavesBehind) {
   // The real tool's board discovery can outlive it with the output pipes still open.
   const auto pidFile = tempDir() / "helper.pid";
   setScenario(R"({"commands":{"board list":{"stdoutFile":"fixtures/board-list-current.json",)"
-              R"("leaveHelper":{"seconds":600,"pidFile":")" +
-              pidFile.string() + R"("}}}})");
+              R"("leaveHelper":{"seconds":600,"pidFile":)" +
+              Json(pidFile.string()).dump() + R"(}}}})");
   const PageAnswer outcome = dispatch("list_ports", Json::object());
   EXPECT_EQ(outcome.value.size(), 2U) << outcome.value.dump();
   testing::expectProcessEnded(pidFile);

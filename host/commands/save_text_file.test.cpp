@@ -42,6 +42,17 @@ TEST(SaveTextFile, WritesExactlyTheContent) {
   }
 }
 
+// The system's own texts differ by platform: POSIX's are checked in full, Windows' by their code.
+#ifdef _WIN32
+TEST(SaveTextFile, FailureIsTheSystemErrorAndCreatesNothing) {
+  TempDir dir;
+  const PageAnswer outcome = save(dir.path() / "missing" / "sketch.ino", "code");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.value.get<std::string>().ends_with(" (os error 3)")) << outcome.value;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_TRUE(save(dir.path(), "code").value.get<std::string>().ends_with(" (os error 5)"));
+}
+#else
 TEST(SaveTextFile, FailureIsTheSystemErrorAndCreatesNothing) {
   TempDir dir;
   const PageAnswer outcome = save(dir.path() / "missing" / "sketch.ino", "code");
@@ -52,15 +63,23 @@ TEST(SaveTextFile, FailureIsTheSystemErrorAndCreatesNothing) {
   EXPECT_EQ(save(dir.path(), "code").value, "Is a directory (os error 21)");
 }
 
+#endif
+
 TEST(SaveTextFile, RefusesALinkInsteadOfWritingThroughIt) {
   TempDir dir;
   const auto target = dir.path() / "bashrc";
   std::ofstream(target) << "untouched";
   const auto link = dir.path() / "blink.ino";
-  std::filesystem::create_symlink(target, link);
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  if (error) GTEST_SKIP() << "no file links here: " << error.message();
   const PageAnswer outcome = save(link, "void loop() {}");
   EXPECT_FALSE(outcome.ok);
+#ifdef _WIN32
+  EXPECT_TRUE(outcome.value.get<std::string>().ends_with(" (os error 1920)")) << outcome.value;
+#else
   EXPECT_EQ(outcome.value, "Too many levels of symbolic links (os error 40)");
+#endif
   EXPECT_EQ(readFile(target), "untouched");
 }
 

@@ -30,7 +30,7 @@ TEST_F(EnsureBoardSupport, InstalledPackageNeedsNothing) {
   for (const Case& c : cases) {
     setScenario(std::string(R"({"installed":)") + c.installed + "}");
     std::string log = "before\n";
-    EXPECT_TRUE(ensure_board_support(fakeTool(), c.core, kIndexUrl, log).ok());
+    EXPECT_TRUE(ensure_board_support(fakeTool().string(), c.core, kIndexUrl, log).ok());
     EXPECT_EQ(log, "before\n") << c.name;
   }
   EXPECT_EQ(commandLines(), std::vector<CommandLine>(3, {"core", "list"}));
@@ -41,7 +41,7 @@ TEST_F(EnsureBoardSupport, MissingPackageWithIndexUrlConfiguresThenInstalls) {
       "core install":{"stdout":"ignored\n","stderr":"Installing esp32 ✓\n","exit":1},
       "config init":{"exit":1}}})");
   std::string log;
-  EXPECT_TRUE(ensure_board_support(fakeTool(), "esp32:esp32", kIndexUrl, log).ok());
+  EXPECT_TRUE(ensure_board_support(fakeTool().string(), "esp32:esp32", kIndexUrl, log).ok());
   EXPECT_EQ(log, std::string(kSetupLine) + "Installing esp32 ✓\n");
   EXPECT_EQ(commandLines(),
             (std::vector<CommandLine>{{"core", "list"},
@@ -54,7 +54,7 @@ TEST_F(EnsureBoardSupport, MissingPackageWithIndexUrlConfiguresThenInstalls) {
 TEST_F(EnsureBoardSupport, MissingPackageWithoutIndexUrlSkipsConfiguration) {
   setScenario(R"({"installed":[]})");
   std::string log;
-  EXPECT_TRUE(ensure_board_support(fakeTool(), "esp32:esp32", std::nullopt, log).ok());
+  EXPECT_TRUE(ensure_board_support(fakeTool().string(), "esp32:esp32", std::nullopt, log).ok());
   EXPECT_EQ(commandLines(),
             (std::vector<CommandLine>{
                 {"core", "list"}, {"core", "update-index"}, {"core", "install", "esp32:esp32"}}));
@@ -63,7 +63,7 @@ TEST_F(EnsureBoardSupport, MissingPackageWithoutIndexUrlSkipsConfiguration) {
 TEST_F(EnsureBoardSupport, CoreListOnStandardErrorDoesNotCount) {
   setScenario(R"({"commands":{"core list":{"stderr":"esp32:esp32"}}})");
   std::string log;
-  EXPECT_TRUE(ensure_board_support(fakeTool(), "esp32:esp32", std::nullopt, log).ok());
+  EXPECT_TRUE(ensure_board_support(fakeTool().string(), "esp32:esp32", std::nullopt, log).ok());
   EXPECT_EQ(log.rfind(kSetupLine, 0), 0U) << log;
 }
 
@@ -120,8 +120,9 @@ TEST_F(EnsureBoardSupport, StepRunningPastItsLimitIsStoppedAndEndsTheSetup) {
     setScenario(std::string(R"({"installed":[],"commands":{")") + c.slowStep +
                 R"(":{"sleep":60}}})");
     std::string log;
-    EXPECT_EQ(ensure_board_support(fakeTool(), "esp32:esp32", kIndexUrl, log, c.limits).ok(),
-              c.completed);
+    EXPECT_EQ(
+        ensure_board_support(fakeTool().string(), "esp32:esp32", kIndexUrl, log, c.limits).ok(),
+        c.completed);
     EXPECT_EQ(log, kSetupLine + std::string(c.installSays));
     // The slow step itself may be stopped before the fake tool has logged its start.
     auto withoutSlowStep = [&](std::vector<CommandLine> lines) {

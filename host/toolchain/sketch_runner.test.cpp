@@ -1,7 +1,9 @@
 #include "toolchain/sketch_runner.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <fstream>
 #include <functional>
@@ -149,10 +151,11 @@ TEST_F(RunSketch, PassesTheBoardAndAFreshSketchFolderToTheToolAndRemovesIt) {
   const std::vector<CommandLine> lines = commandLines();
   ASSERT_EQ(lines.size(), 3U);
   const std::filesystem::path sketch = lines[1].back();
-  EXPECT_EQ(lines, (std::vector<CommandLine>{
-                       {"core", "list"},
-                       {"compile", "--fqbn", "esp32:esp32:esp32", sketch},
-                       {"upload", "-p", "/dev/ttyACM0", "--fqbn", "esp32:esp32:esp32", sketch}}));
+  EXPECT_EQ(lines,
+            (std::vector<CommandLine>{
+                {"core", "list"},
+                {"compile", "--fqbn", "esp32:esp32:esp32", sketch.string()},
+                {"upload", "-p", "/dev/ttyACM0", "--fqbn", "esp32:esp32:esp32", sketch.string()}}));
   EXPECT_EQ(sketch.filename(), "voltwise_sketch");
   EXPECT_EQ(sketch.parent_path().parent_path(), appFolder());
   EXPECT_EQ(lastSketch(), r.code);
@@ -241,6 +244,9 @@ TEST_F(RunSketch, NoToolAtAll) {
   EXPECT_EQ(outcome.text, "arduino-cli not found: program not found");
 }
 
+// POSIX only: the tool that removes itself is a shell script, and the planted entries' refusals are
+// the POSIX texts (Windows refuses links in sketch_folder.windows.test.cpp).
+#ifndef _WIN32
 TEST_F(RunSketch, UploaderThatCannotBeStarted) {
   // A tool that is gone by the time of the upload (it removes itself while compiling).
   const auto bin = tempDir() / "bin";
@@ -282,6 +288,7 @@ TEST_F(RunSketch, PlantedSketchFolderIsRefusedBeforeAnyToolRuns) {
   EXPECT_TRUE(std::filesystem::is_empty(victim)) << "the run wrote through the link";
   EXPECT_TRUE(commandLines().empty()) << "a tool ran";
 }
+#endif
 
 }  // namespace
 }  // namespace voltwise::host

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -11,6 +12,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+// The process's environment as the system keeps it (UTF-16), which started programs inherit.
+std::optional<std::string> getEnv(const std::string& name) {
+  const wchar_t* value = ::_wgetenv(fs::path(name).c_str());
+  if (!value) return std::nullopt;
+  const std::u8string text = fs::path(value).u8string();
+  return std::string(text.begin(), text.end());
+}
+
+void putEnv(const std::string& name, const std::optional<std::string>& value) {
+  const std::string text = value ? *value : std::string();
+  ::_wputenv_s(fs::path(name).c_str(), fs::path(std::u8string(text.begin(), text.end())).c_str());
+}
+
+fs::path makeTempDir() {
+  std::random_device random;
+  for (;;) {
+    const fs::path dir = fs::temp_directory_path() / ("voltwise-test-" + std::to_string(random()));
+    if (fs::create_directory(dir)) return dir;
+  }
+}
+#else
+std::optional<std::string> getEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void putEnv(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+
 fs::path makeTempDir() {
   const char* tmpdir = std::getenv("TMPDIR");
   std::string pattern =
@@ -18,6 +54,7 @@ fs::path makeTempDir() {
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
+#endif
 
 }  // namespace
 
@@ -37,20 +74,20 @@ std::string readFile(const fs::path& path) {
 
 void PrivateFoldersTest::SetUp() {
   tempDir_ = makeTempDir();
-  setEnv("TMPDIR", tempDir_.string());
   fs::create_directory(runtimeDir());
+#ifdef _WIN32
+  // The app's run folder is made in the temporary folder, which Windows takes from TMP.
+  setEnv("TMP", runtimeDir().string());
+  setEnv("TEMP", runtimeDir().string());
+#else
+  setEnv("TMPDIR", tempDir_.string());
   fs::permissions(runtimeDir(), fs::perms::owner_all);
   setEnv("XDG_RUNTIME_DIR", runtimeDir().string());
+#endif
 }
 
 void PrivateFoldersTest::TearDown() {
-  for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
-    if (it->second) {
-      ::setenv(it->first.c_str(), it->second->c_str(), 1);
-    } else {
-      ::unsetenv(it->first.c_str());
-    }
-  }
+  for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) putEnv(it->first, it->second);
   savedEnv_.clear();
   if (!tempDir_.empty()) {
     std::error_code ignored;
@@ -60,17 +97,16 @@ void PrivateFoldersTest::TearDown() {
 
 void PrivateFoldersTest::setEnv(const char* name, const std::string& value) {
   saveEnv(name);
-  ::setenv(name, value.c_str(), 1);
+  putEnv(name, value);
 }
 
 void PrivateFoldersTest::unsetEnv(const char* name) {
   saveEnv(name);
-  ::unsetenv(name);
+  putEnv(name, std::nullopt);
 }
 
 void PrivateFoldersTest::saveEnv(const char* name) {
-  const char* old = std::getenv(name);
-  savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  savedEnv_.emplace_back(name, getEnv(name));
 }
 
 }  // namespace voltwise::host::testing

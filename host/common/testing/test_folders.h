@@ -26,15 +26,15 @@ class TempDir {
 
 std::string readFile(const std::filesystem::path& path);
 
-// A test with a temporary folder ($TMPDIR) and a runtime folder ($XDG_RUNTIME_DIR, where the app's
-// run folder is made) of its own; the environment is restored when it ends.
+// A test with a temporary folder ($TMPDIR) and a runtime folder ($XDG_RUNTIME_DIR; on Windows
+// %TMP%: where the app's run folder is made) of its own; the environment is restored when it ends.
 class PrivateFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   const std::filesystem::path& tempDir() const { return tempDir_; }
-  // $XDG_RUNTIME_DIR during the test.
+  // $XDG_RUNTIME_DIR (Windows: %TMP%) during the test.
   std::filesystem::path runtimeDir() const { return tempDir_ / "runtime"; }
   // Set or unset an environment variable until the test ends.
   void setEnv(const char* name, const std::string& value);

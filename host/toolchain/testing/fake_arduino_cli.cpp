@@ -5,6 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace voltwise::host::testing {
 
 namespace fs = std::filesystem;
@@ -19,17 +23,29 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 fs::path FakeArduinoCliTest::fakeTool() {
+#ifdef _WIN32
+  return fs::path(VOLTWISE_FAKE_ARDUINO_CLI_DIR) / "arduino-cli.exe";
+#else
   return fs::path(VOLTWISE_FAKE_ARDUINO_CLI_DIR) / "arduino-cli";
+#endif
 }
 
 void expectProcessEnded(const fs::path& pidFile) {
   const std::string pid = readFile(pidFile);
   ASSERT_FALSE(pid.empty()) << "no process id in " << pidFile;
+#ifdef _WIN32
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(pid)));
+  if (!process) return;  // gone already
+  EXPECT_EQ(WaitForSingleObject(process, 30'000), WAIT_OBJECT_0)
+      << "process " << pid << " outlived the run";
+  CloseHandle(process);
+#else
   EXPECT_TRUE(waitUntil([&] {
     const std::string stat = readFile("/proc/" + pid + "/stat");
     return stat.empty() || stat.find(") Z") != std::string::npos;
   })) << "process "
       << pid << " outlived the run";
+#endif
 }
 
 void FakeArduinoCliTest::SetUp() {

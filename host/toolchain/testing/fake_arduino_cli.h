@@ -31,7 +31,7 @@ class FakeArduinoCliTest : public PrivateFoldersTest {
   std::vector<CommandLine> commandLines() const;
   // The sketch file the last compile or upload was given (the host removes its own copy).
   std::string lastSketch() const;
-  // tools/fake-arduino-cli/arduino-cli
+  // tools/fake-arduino-cli/arduino-cli (Windows: the arduino-cli.exe built from it)
   static std::filesystem::path fakeTool();
 };
 
