@@ -9,6 +9,7 @@ cmake --build --preset windows
 # itself for the first test would inherit ctest's output and keep ctest waiting for ever.
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver=/usr/lib/wine/wineserver
+mkdir -p "$WINEPREFIX" # the server runs in it; the first program fills it
 "$wineserver" -p </dev/null >/dev/null 2>&1
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
