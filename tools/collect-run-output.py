@@ -14,6 +14,9 @@ Warning text: the stand-in compiles with warnings off, as the real tool does by 
 
 Upload texts: Debian's avrdude, the Mega's upload tool, run against a port that does not exist,
 a terminal nobody answers on, one another program holds, and one the user may not open.
+
+Each compile text has its sketch beside it (NAME.ino). The esp32-*.txt files are not made here:
+see README.md in that folder.
 """
 import json
 import os
@@ -142,8 +145,10 @@ def main():
             write(name + ".txt", text)
         return
     for name, code in SKETCHES.items():
+        write(name + ".ino", code)
         write(name + ".txt", run_sketch(build, code, "C.UTF-8"))
     write("missing-semicolon-c-locale.txt", run_sketch(build, SKETCHES["missing-semicolon"], "C"))
+    write("if-assignment-warning.ino", IF_ASSIGNMENT)
     write("if-assignment-warning.txt", warning_text())
     for name, text in upload_texts().items():
         write(name + ".txt", text)
