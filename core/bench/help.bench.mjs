@@ -4,14 +4,17 @@
 //   build-bench/core/bench_help --inputs-to=/tmp/help-inputs.json
 //   VOLTWISE_CORE_MODULE=build/wasm/voltwise-core.mjs node core/bench/help.bench.mjs /tmp/help-inputs.json
 import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
+import { pathToFileURL } from 'node:url';
 
 const [inputsPath] = process.argv.slice(2);
 if (!inputsPath || !process.env.VOLTWISE_CORE_MODULE) {
   console.error('usage: VOLTWISE_CORE_MODULE=…/voltwise-core.mjs node help.bench.mjs INPUTS.json');
   process.exit(2);
 }
-const core = await (await import(process.env.VOLTWISE_CORE_MODULE)).default();
+const modulePath = pathToFileURL(resolve(process.env.VOLTWISE_CORE_MODULE)).href;
+const core = await (await import(modulePath)).default();
 const { code, circuit, output } = JSON.parse(readFileSync(inputsPath, 'utf8'));
 const circuitJson = JSON.stringify(circuit);
 
