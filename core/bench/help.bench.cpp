@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-#include "bench/random_circuit.h"
+#include "bench/bench_support.h"
 #include "circuit/boards.h"
 #include "help/circuit_safety.h"
 #include "help/pin_check.h"
@@ -59,15 +59,6 @@ std::string runText(const std::string& code) {
          ":1: error: expected ';' before '}' token\n }\n ^\n\nCompilation error: exit status "
          "1\n\n❌ Compile failed — check the line above.";
 }
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) microseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> microseconds;
-};
 
 }  // namespace
 }  // namespace voltwise
@@ -116,13 +107,13 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const double baseline = reporter.microseconds["validator (baseline)"];
+  const double baseline = reporter.cpuTime["validator (baseline)"];
   std::printf(
       "\nSummary (native, board: mega, %zu-byte sketch of 2000 lines, %zu parts, CPU time)\n",
       code.size(), circuit["parts"].size());
   for (const auto& work : kWork) {
     // In the benchmarks' unit: microseconds.
-    const double us = reporter.microseconds[work.name];
+    const double us = reporter.cpuTime[work.name];
     std::printf("  %-22s %9.1f µs per call  %6.2f× the validator\n", work.name, us, us / baseline);
   }
   benchmark::Shutdown();

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "bench/random_circuit.h"
+#include "bench/bench_support.h"
 #include "circuit/breadboard.h"
 #include "circuit/lessons.h"
 #include "circuit/schematic.h"
@@ -32,17 +32,6 @@ void drawModel(benchmark::State& state, Renderer render, const Json& model, int 
   for (auto _ : state) benchmark::DoNotOptimize(render(model, board));
   state.SetItemsProcessed(state.iterations() * std::max(partCount, 1));
 }
-
-// Remembers CPU nanoseconds per call by benchmark name for the summary: on a shared machine the
-// wall-clock time also counts the time other processes held the core.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
 
 }  // namespace
 }  // namespace voltwise
@@ -72,7 +61,7 @@ int main(int argc, char** argv) {
   std::printf("\nSummary (board: mega, CPU time)\n");
   for (const View& view : kViews) {
     auto time = [&](const std::string& name) {
-      return reporter.nanoseconds[std::string(view.name) + "/" + name];
+      return reporter.cpuTime[std::string(view.name) + "/" + name];
     };
     for (const char* lesson : {"blink", "button", "fade", "nightlight"})
       std::printf("  %-10s lesson %-10s %8.0f ns per picture\n", view.name, lesson, time(lesson));

@@ -1,11 +1,16 @@
-// Random valid circuits for the benchmarks: the same seed gives the same circuit.
+// What the core's benchmarks share: random valid circuits (the same seed gives the same circuit)
+// and a reporter that keeps each benchmark's CPU time for the summary.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "circuit/model.h"
 #include "circuit/validator.h"
@@ -70,5 +75,16 @@ inline Json randomCircuit(int partCount, unsigned seed) {
   }
   return model;
 }
+
+// Remembers CPU time per call (in each benchmark's own unit) by benchmark name for the summary: on
+// a shared machine the wall-clock time also counts the time other processes held the core.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> cpuTime;
+};
 
 }  // namespace voltwise
