@@ -111,7 +111,9 @@ class PinChecker {
   }
 
  private:
+  // The board pin of a use; nullopt for a pin the code decides at run time or the board lacks.
   std::optional<int> pinOf(const PinUse& use) const {
+    if (!use.pin) return std::nullopt;
     return use.call == PinCall::AnalogRead ? analogReadPin(*use.pin, board_)
                                            : digitalPin(*use.pin, board_);
   }
