@@ -1,6 +1,8 @@
 // Any bytes as a sketch: the reader, the pin check and the run-output explanations must not crash
 // or throw, every use they report stands on a line of the text, and a pin they call known is one
 // the text could have written.
+#include "help/sketch_reader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include "circuit/lessons.h"
 #include "help/pin_check.h"
 #include "help/run_output.h"
-#include "help/sketch_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace voltwise;
