@@ -4,7 +4,7 @@ sketch fails to compile or upload, written by real tools.
 
   tools/collect-run-output.py BUILD-FOLDER
 
-Compile texts: each sketch below goes through the host's own run_sketch (BUILD-FOLDER's
+Compile texts: each sketch goes through the host's own run_sketch (BUILD-FOLDER's
 voltwise-invoke) with tools/avr-arduino-cli as the tool, so Debian's avr-gcc writes the messages
 and the host frames them exactly as the page receives them. The compiler is run by the user's
 locale; both quote styles are collected (C and UTF-8).
@@ -14,6 +14,9 @@ Warning text: the stand-in compiles with warnings off, as the real tool does by 
 
 Upload texts: Debian's avrdude, the Mega's upload tool, run against a port that does not exist,
 a terminal nobody answers on, one another program holds, and one the user may not open.
+
+The sketches are the NAME.ino files in that folder: each text is made from the sketch beside it.
+The esp32-*.txt files are not made here: see README.md in that folder.
 """
 import json
 import os
@@ -27,48 +30,16 @@ import fcntl
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "core", "testdata", "run-output")
 
-BLINK = """void setup() {
-  pinMode(LED_BUILTIN, OUTPUT);
-}
+# The sketches, one mistake each, are the NAME.ino files in OUT; the warning's sketch is among
+# them, the others each fail to compile.
+WARNING_SKETCH = "if-assignment-warning"
 
-void loop() {
-  digitalWrite(LED_BUILTIN, HIGH);
-  delay(1000);
-  digitalWrite(LED_BUILTIN, LOW);
-  delay(1000);
-}
-"""
 
-# name -> sketch with one mistake
-SKETCHES = {
-    "missing-semicolon": BLINK.replace("delay(1000);\n  digitalWrite", "delay(1000)\n  digitalWrite"),
-    "misspelt-digitalwrite": BLINK.replace("digitalWrite(LED_BUILTIN, HIGH)",
-                                           "digitalwrite(LED_BUILTIN, HIGH)"),
-    "misspelt-println": "void setup() {\n  Serial.begin(9600);\n}\n\nvoid loop() {\n"
-                        "  Serial.printn(\"hi\");\n  delay(500);\n}\n",
-    "undeclared-variable": "const int ledPin = 9;\n\nvoid setup() {\n  pinMode(ledpin, OUTPUT);\n}\n"
-                           "\nvoid loop() {\n}\n",
-    "missing-brace-at-end": BLINK.rstrip("\n").removesuffix("}") + "\n",
-    "missing-parenthesis": BLINK.replace("delay(1000);\n  digitalWrite(LED_BUILTIN, LOW)",
-                                         "delay(1000;\n  digitalWrite(LED_BUILTIN, LOW)"),
-    "no-setup": "void loop() {\n  digitalWrite(LED_BUILTIN, HIGH);\n}\n",
-    "no-loop": "void setup() {\n  pinMode(LED_BUILTIN, OUTPUT);\n}\n",
-    "unknown-mistake": "void setup() {\n  int x = \"hello\" * 2;\n}\n\nvoid loop() {\n}\n",
-}
-
-IF_ASSIGNMENT = """int count = 0;
-
-void setup() {
-  pinMode(LED_BUILTIN, OUTPUT);
-}
-
-void loop() {
-  count = count + 1;
-  if (count = 10) {
-    digitalWrite(LED_BUILTIN, HIGH);
-  }
-}
-"""
+def sketches():
+    names = sorted(f[:-4] for f in os.listdir(OUT) if f.endswith(".ino"))
+    for name in names:
+        with open(os.path.join(OUT, name + ".ino"), encoding="utf-8") as f:
+            yield name, f.read()
 
 
 def write(name, text):
@@ -90,14 +61,14 @@ def run_sketch(build, code, locale):
     return answer["error"]
 
 
-def warning_text():
+def warning_text(code):
     with tempfile.TemporaryDirectory() as folder:
         sketch = os.path.join(folder, "voltwise_sketch.ino")
         with open(sketch, "w") as f:
-            f.write(IF_ASSIGNMENT)
+            f.write(code)
         cpp = os.path.join(folder, "voltwise_sketch.ino.cpp")
         with open(cpp, "w") as f:
-            f.write("#include <Arduino.h>\n#line 1 \"%s\"\n%s" % (sketch, IF_ASSIGNMENT))
+            f.write("#include <Arduino.h>\n#line 1 \"%s\"\n%s" % (sketch, code))
         platform = "/usr/share/arduino/hardware/arduino/avr"
         done = subprocess.run(
             ["avr-g++", "-c", "-Wall", "-Os", "-mmcu=atmega2560", "-DF_CPU=16000000L",
@@ -135,16 +106,20 @@ def upload_texts():
 
 
 def main():
-    build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1] != "--uploads-only" else os.path.join(HERE, "..", "build")
+    given = [a for a in sys.argv[1:] if a != "--uploads-only"]
+    build = os.path.abspath(given[0]) if given else os.path.join(HERE, "..", "build")
     os.makedirs(OUT, exist_ok=True)
     if "--uploads-only" in sys.argv:
         for name, text in upload_texts().items():
             write(name + ".txt", text)
         return
-    for name, code in SKETCHES.items():
+    for name, code in sketches():
+        if name == WARNING_SKETCH:
+            write(name + ".txt", warning_text(code))
+            continue
         write(name + ".txt", run_sketch(build, code, "C.UTF-8"))
-    write("missing-semicolon-c-locale.txt", run_sketch(build, SKETCHES["missing-semicolon"], "C"))
-    write("if-assignment-warning.txt", warning_text())
+        if name == "missing-semicolon":
+            write("missing-semicolon-c-locale.txt", run_sketch(build, code, "C"))
     for name, text in upload_texts().items():
         write(name + ".txt", text)
 

@@ -72,6 +72,10 @@ class PinChecker {
   PinChecker(std::string_view code, const Json* circuit, const BoardProfile& board,
              std::string_view lang)
       : uses_(readSketchPins(code)), nodes_(circuit, board), board_(board), lang_(lang) {
+    for (std::string_view name : {"LED", "DOUT", "DIN", "PWM", "ADC"}) {
+      auto number = circuitPinNumber(name, board_);
+      if (number && nodes_.nodeOfPin(name)) wired_.insert(*number);
+    }
     for (const PinUse& use : uses_) {
       if (!use.pin) {
         if (use.call == PinCall::PinMode) unknownPinMode_ = true;
@@ -107,17 +111,14 @@ class PinChecker {
   }
 
  private:
+  // The board pin of a use; nullopt for a pin the code decides at run time or the board lacks.
   std::optional<int> pinOf(const PinUse& use) const {
+    if (!use.pin) return std::nullopt;
     return use.call == PinCall::AnalogRead ? analogReadPin(*use.pin, board_)
                                            : digitalPin(*use.pin, board_);
   }
 
-  bool wired(int pin) const {
-    if (pin == builtinLedPin(board_)) return true;
-    for (std::string_view name : {"LED", "DOUT", "DIN", "PWM", "ADC"})
-      if (circuitPinNumber(name, board_) == pin && nodes_.nodeOfPin(name)) return true;
-    return false;
-  }
+  bool wired(int pin) const { return pin == builtinLedPin(board_) || wired_.contains(pin); }
 
   void checkOutput(const PinUse& use, int pin) {
     if (isInputOnly(pin, board_)) {
@@ -194,7 +195,7 @@ class PinChecker {
   CircuitNodes nodes_;
   const BoardProfile& board_;
   std::string_view lang_;
-  std::set<int> driven_, read_, pulled_;
+  std::set<int> wired_, driven_, read_, pulled_;
   bool unknownPinMode_ = false;
   std::set<std::pair<std::string, int>> reported_;
   std::vector<Hint> hints_;

@@ -85,6 +85,13 @@ const Case kCases[] = {
      "en",
      "void loop() { for (int p = 2; p < 6; p++) digitalWrite(p, HIGH); }",
      {}},
+    {"every kind of call with a pin the code picks at run time",
+     "esp32",
+     nullptr,
+     "en",
+     "int p = 0;\nvoid loop() { p++; pinMode(p, OUTPUT); digitalWrite(p, 1); digitalRead(p); "
+     "analogWrite(p, 1); analogRead(p); tone(p, 440); noTone(p); pinMode(p, INPUT); }",
+     {}},
     {"reading a pin nothing is wired to",
      "mega",
      &kButtonToGround,

@@ -166,11 +166,15 @@ class Lexer {
   }
 
   void punct(std::vector<Token>& tokens) {
-    for (std::string_view p : kPunctuators) {
-      if (text_.substr(pos_, p.size()) == p) {
-        tokens.push_back({TokenKind::Punct, text_.substr(pos_, p.size()), line_});
-        pos_ += p.size();
-        return;
+    // Most marks stand alone; only these start a longer one.
+    constexpr std::string_view kStarts = "<>-:+=!*/%&|^";
+    if (kStarts.find(text_[pos_]) != std::string_view::npos) {
+      for (std::string_view p : kPunctuators) {
+        if (text_.substr(pos_, p.size()) == p) {
+          tokens.push_back({TokenKind::Punct, text_.substr(pos_, p.size()), line_});
+          pos_ += p.size();
+          return;
+        }
       }
     }
     tokens.push_back({TokenKind::Punct, text_.substr(pos_, 1), line_});

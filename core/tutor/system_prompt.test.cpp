@@ -77,13 +77,18 @@ TEST(BuildSystemPrompt, ChineseWithoutAProfileWithACourseAndNothingSaved) {
   EXPECT_EQ(buildSystemPrompt(context), kChineseWithoutProfile);
 }
 
-// Each line states one difference from the English prompt above; the rest stays as it is.
-TEST(BuildSystemPrompt, NamesWhatIsOpenAndWhoIsLearning) {
-  const Json base = Json::parse(R"({
+// A small English context that the tests below change one thing of.
+Json plainContext() {
+  return Json::parse(R"({
     "lang": "en", "profile": {"name": "Mia", "age": 9},
     "board": {"name": "Arduino Mega 2560", "vcc": "5V", "adcMax": 1023},
     "courseName": null, "lessonTitle": "Blink", "code": "", "circuit": null,
     "lessons": [{"id": "blink", "title": "Blink"}], "saved": []})");
+}
+
+// Each line states one difference from the English prompt above; the rest stays as it is.
+TEST(BuildSystemPrompt, NamesWhatIsOpenAndWhoIsLearning) {
+  const Json base = plainContext();
   const struct {
     const char* change;  // JSON merged into the base context
     const char* contains;
@@ -119,11 +124,7 @@ TEST(BuildSystemPrompt, NamesWhatIsOpenAndWhoIsLearning) {
 // The app's own findings get one marked section after the circuit; with none to tell (no list, an
 // empty one, or nothing but non-texts) the prompt is byte for byte the one without them.
 TEST(BuildSystemPrompt, GivesTheAppsChecksASectionOnlyWhenTheyFoundSomething) {
-  const Json base = Json::parse(R"({
-    "lang": "en", "profile": {"name": "Mia", "age": 9},
-    "board": {"name": "Arduino Mega 2560", "vcc": "5V", "adcMax": 1023},
-    "courseName": null, "lessonTitle": "Blink", "code": "", "circuit": null,
-    "lessons": [{"id": "blink", "title": "Blink"}], "saved": []})");
+  const Json base = plainContext();
   const std::string without = buildSystemPrompt(base);
   for (const char* help : {R"([])", R"([1, null, {"text": "x"}])", R"("Line 3: oops")", "null"}) {
     Json context = base;

@@ -63,11 +63,13 @@ for (const lang of ['en', 'zh'] as const) {
     const pins = await openWorkspace({ lang, ...withCourses(mismatchedPinCourse) });
     await pins.locator('.tab-btn', { hasText: code }).click();
     await pins.locator('.pin-hints').waitFor();
+    await pins.locator('.cm-line', { hasText: 'digitalWrite' }).waitFor();
     await shoot(pins, `${lang}-10-pin-hint`);
 
     const run = await openWorkspace({ lang, ...withCourses(savedCourse({ boardId: 'mega' })) });
     await showFailedRun(run, await runOutput('missing-semicolon.txt'), await runOutput('missing-semicolon.ino'));
     await run.locator('.console-help').waitFor();
+    await run.locator('.cm-line', { hasText: 'digitalWrite' }).first().waitFor();
     await shoot(run, `${lang}-11-missing-semicolon`);
 
     const led = await openWorkspace({ lang, ...withCourses(bareLedCourse) });

@@ -1,3 +1,0 @@
-void setup() {
-  pinMode(LED_BUILTIN, OUTPUT);
-}

@@ -1,3 +1,0 @@
-void loop() {
-  digitalWrite(LED_BUILTIN, HIGH);
-}

@@ -1,8 +1,0 @@
-const int ledPin = 9;
-
-void setup() {
-  pinMode(ledpin, OUTPUT);
-}
-
-void loop() {
-}

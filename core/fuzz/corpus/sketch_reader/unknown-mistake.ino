@@ -1,6 +1,0 @@
-void setup() {
-  int x = "hello" * 2;
-}
-
-void loop() {
-}
