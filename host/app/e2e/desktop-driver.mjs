@@ -20,7 +20,7 @@
 // Never sleep to let something happen: wait for the condition with waitUntil() or the wait*
 // methods, which poll until it holds or fail with what they waited for after their deadline.
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -396,8 +396,13 @@ export class Session {
   }
 
   // Saves a PNG of the page as the window shows it.
+  // The app's window as it is on screen, once the page has drawn its latest state. Not WebDriver's
+  // screenshot: it waits for a presentation update that WebKit's drawing without compositing (the
+  // app's setting) stops reporting once the code editor has been shown.
   async screenshot(file) {
-    writeFileSync(file, Buffer.from(await this.command('GET', '/screenshot'), 'base64'));
+    await this.evaluate('await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));');
+    const [window] = await waitForVisibleWindows(1);
+    await runTool('import', ['-window', window, file]);
   }
 
   async end() {

@@ -86,9 +86,10 @@ await runCase(
       });
       for (const lang of LANGS) {
         await switchLanguage(runs, lang);
-        // The list from the first show, or after a language switch the one ↻ posts: a list bubble
-        // more than there were before (another bubble may follow it).
-        const listsBefore = await portLists(runs);
+        // The list from the first show (which may be there already: the session has none before
+        // it), or after a language switch the one ↻ posts: a list bubble more than there were
+        // before (another bubble may follow it).
+        const listsBefore = lang === LANGS[0] ? 0 : await portLists(runs);
         await openCodePanel(runs);
         if (lang !== LANGS[0]) await runs.click('.btn-ghost');
         await waitUntil('the numbered port list', async () => (await portLists(runs)) > listsBefore);
