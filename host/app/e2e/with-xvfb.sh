@@ -2,7 +2,9 @@
 # with-xvfb.sh <Xvfb arguments> -- <command...>
 # Runs the command on a display of its own. Xvfb picks a free display number itself (-displayfd),
 # so runs started side by side never race for one, as `xvfb-run -a` can. Only holders of the
-# cookie written here may connect.
+# cookie written here may connect. The server never resets: by default it does when its last
+# client leaves, and a client connecting during that reset (an app started as the old one ends)
+# is refused.
 set -euo pipefail
 server_args=()
 while (($#)) && [ "$1" != -- ]; do server_args+=("$1"); shift; done
@@ -24,7 +26,7 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 touch "$work/server" "$work/client"
 xauth -q -f "$work/server" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
 mkfifo "$work/display"
-Xvfb -displayfd 3 -nolisten tcp -auth "$work/server" "${server_args[@]}" 3>"$work/display" \
+Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$work/server" "${server_args[@]}" 3>"$work/display" \
   2>"$work/xvfb.log" &
 xvfb=$!
 if ! read -r number <"$work/display" || [ -z "$number" ]; then
