@@ -2,20 +2,21 @@ import { dirname, join, resolve } from 'node:path';
 import preact from '@preact/preset-vite';
 import { defineConfig } from 'vitest/config';
 
-// The core's WebAssembly module is built by CMake; the page build is told where it is. The page
-// takes the module and its .wasm (emitted as an asset of its own, compiled while it arrives); the
-// unit tests run in Node.js, which loads the .wasm beside the module through its Node.js loader.
+// The core's WebAssembly modules are built by CMake; the page build is told where the first one is
+// and finds the offline checks' beside it. The page takes each module and its .wasm (emitted as an
+// asset of its own, compiled while it arrives; the checks' module in a chunk loaded later); the
+// unit tests run in Node.js, which loads the .wasm beside each module through its Node.js loader.
 const coreModule = resolve(
   import.meta.dirname,
   process.env.VOLTWISE_CORE_MODULE ?? '../build/wasm/voltwise-core.mjs',
 );
-const coreNodeLoader = join(dirname(coreModule), 'voltwise-core.node.mjs');
+const beside = (file: string) => join(dirname(coreModule), file);
 
 export default defineConfig({
   plugins: [preact()],
   // Relative asset URLs: the desktop host serves the page from its own scheme.
   base: './',
-  resolve: { alias: { '@voltwise/core': coreModule } },
+  resolve: { alias: { '@voltwise/core': coreModule, '@voltwise/help': beside('voltwise-help.mjs') } },
   server: {
     host: '127.0.0.1',
     port: 1420,
@@ -29,7 +30,10 @@ export default defineConfig({
     chunkSizeWarningLimit: 1024,
   },
   test: {
-    alias: { '@voltwise/core': coreNodeLoader },
+    alias: {
+      '@voltwise/core': beside('voltwise-core.node.mjs'),
+      '@voltwise/help': beside('voltwise-help.node.mjs'),
+    },
     include: ['src/**/*.test.{ts,tsx}'],
     environment: 'node',
     // Limits that only a hang reaches: loading the core on a busy machine can take seconds.

@@ -1,8 +1,9 @@
-// The offline help in the WebAssembly module, on the inputs the native benchmark wrote, against
-// the module's validator in the same run (text in, text out, as the page calls them):
+// The offline help in its WebAssembly module, on the inputs the native benchmark wrote, against
+// the core module's validator in the same run (text in, text out, as the page calls them); both
+// modules loaded through their Node.js loader:
 //
 //   build-bench/core/bench_help --inputs-to=/tmp/help-inputs.json
-//   VOLTWISE_CORE_MODULE=build/wasm/voltwise-core.mjs node core/bench/help.bench.mjs /tmp/help-inputs.json
+//   VOLTWISE_CORE_MODULE=build/wasm/voltwise-core.node.mjs node core/bench/help.bench.mjs /tmp/help-inputs.json
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -10,19 +11,20 @@ import { pathToFileURL } from 'node:url';
 
 const [inputsPath] = process.argv.slice(2);
 if (!inputsPath || !process.env.VOLTWISE_CORE_MODULE) {
-  console.error('usage: VOLTWISE_CORE_MODULE=…/voltwise-core.mjs node help.bench.mjs INPUTS.json');
+  console.error('usage: VOLTWISE_CORE_MODULE=…/voltwise-core.node.mjs node help.bench.mjs INPUTS.json');
   process.exit(2);
 }
 const modulePath = pathToFileURL(resolve(process.env.VOLTWISE_CORE_MODULE)).href;
-const core = await (await import(modulePath)).default();
+const { default: createVoltwiseCore, createVoltwiseHelp } = await import(modulePath);
+const [core, help] = await Promise.all([createVoltwiseCore(), createVoltwiseHelp()]);
 const { code, circuit, output } = JSON.parse(readFileSync(inputsPath, 'utf8'));
 const circuitJson = JSON.stringify(circuit);
 
 const work = [
   ['validator (baseline)', () => core.validateCircuit(circuitJson)],
-  ['pin check', () => core.checkSketchPins(code, circuitJson, 'mega', 'en')],
-  ['safety hints', () => core.circuitSafetyHints(circuitJson, 'mega', 'en')],
-  ['run text explained', () => core.explainRunOutput(output, code, 'en')],
+  ['pin check', () => help.checkSketchPins(code, circuitJson, 'mega', 'en')],
+  ['safety hints', () => help.circuitSafetyHints(circuitJson, 'mega', 'en')],
+  ['run text explained', () => help.explainRunOutput(output, code, 'en')],
 ];
 
 // Microseconds per call: warmed up, then as many calls as fit in a second, best of three rounds

@@ -56,19 +56,6 @@ export interface VoltwiseCore {
    * it): id, stars, title, intro, parts and code (each {en, zh}), circuit (SVG) and circuitModel.
    */
   lessonsForBoard(boardId: unknown): string;
-  /**
-   * JSON text of the hints ([{kind, line?, text}]) about the pins the sketch uses against the
-   * circuit (JSON text; anything else is no circuit) on the board, in the language ("zh" or
-   * English).
-   */
-  checkSketchPins(code: unknown, circuitJson: unknown, boardId: unknown, lang: unknown): string;
-  /** JSON text of the circuit's safety hints ([{kind, text}]) on the board, in the language. */
-  circuitSafetyHints(circuitJson: unknown, boardId: unknown, lang: unknown): string;
-  /**
-   * JSON text of the explanation ({kind, line?, text}) of the first known mistake in a run's
-   * text, with the sketch that was run; null when it shows none.
-   */
-  explainRunOutput(output: unknown, code: unknown, lang: unknown): string | null;
 }
 
 declare function createVoltwiseCore(moduleOverrides?: object): Promise<VoltwiseCore>;

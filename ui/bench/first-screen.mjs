@@ -3,11 +3,14 @@
 // and adds up, gzip-compressed (level 9), what the page loads before it draws anything: index.html,
 // its stylesheets, its entry script with the scripts that script imports statically, and the
 // core's WebAssembly, which start-up awaits. Chunks loaded later (the editor, the chat's Markdown,
-// the account screens) are listed apart. For comparison, in the same run: the same files with the
-// WebAssembly inlined into the script as base64, as the page shipped it before.
+// the account screens, the offline checks' module) are listed apart. For comparison, in the same
+// run: the same files with the core's WebAssembly built with the offline checks inside, as the
+// page had it before they became a module of their own (the build folder's
+// voltwise_core_wasm_with_help target, which this builds).
+import { execFileSync } from 'node:child_process';
 import { readdir, readFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { build } from 'vite';
 
@@ -18,6 +21,12 @@ const RECORDED_BEFORE_KB = 174.7;
 
 const args = Object.fromEntries(process.argv.slice(2).map((arg) => arg.split('=')));
 const root = new URL('..', import.meta.url).pathname;
+// The build folder of the core's modules, as the page build finds them (vite.config.ts).
+const wasmDir = dirname(resolve(root, process.env.VOLTWISE_CORE_MODULE ?? '../build/wasm/voltwise-core.mjs'));
+execFileSync('cmake', ['--build', dirname(wasmDir), '--target', 'voltwise_core_wasm_with_help'], {
+  stdio: ['ignore', 'ignore', 'inherit'],
+});
+const withHelpInside = await readFile(join(wasmDir, 'with-help', 'voltwise-core.wasm'));
 
 let dir = args.dir;
 let temporary = null;
@@ -42,7 +51,9 @@ try {
     if (url.endsWith('.js')) scripts.push(url);
   }
   // Static imports of the scripts, and the assets they name (the core's .wasm); dynamic import()s
-  // load later.
+  // load later, with the assets they name (the offline checks' .wasm).
+  const wasmNamedIn = (code) =>
+    [...code.matchAll(/[`'"]([\w.-]+\.wasm)[`'"]/g)].map(([, name]) => name).filter((name) => assets.has(name));
   const lazy = new Set();
   for (let i = 0; i < scripts.length; i++) {
     const code = await readFile(join(dir, scripts[i]), 'utf8');
@@ -52,11 +63,12 @@ try {
       if (!firstScreen.has(`assets/${name}`)) scripts.push(`assets/${name}`);
       firstScreen.add(`assets/${name}`);
     }
-    for (const [, name] of code.matchAll(/[`'"]([\w.-]+\.wasm)[`'"]/g)) {
-      if (assets.has(name)) firstScreen.add(`assets/${name}`);
-    }
+    for (const name of wasmNamedIn(code)) firstScreen.add(`assets/${name}`);
   }
   for (const name of firstScreen) lazy.delete(name);
+  for (const name of [...lazy]) {
+    for (const wasm of wasmNamedIn(await readFile(join(dir, name), 'utf8'))) lazy.add(`assets/${wasm}`);
+  }
 
   const rows = [];
   for (const name of firstScreen) {
@@ -65,30 +77,19 @@ try {
   }
   const total = rows.reduce((sum, row) => sum + row.gzip, 0);
 
-  // The same page with the WebAssembly inlined into the entry script as base64.
-  const wasm = rows.filter((row) => row.name.endsWith('.wasm'));
-  const entry = rows.find((row) => row.name === scripts[0]);
-  let inlinedTotal = null;
-  if (wasm.length > 0 && entry) {
-    const inlined = Buffer.concat([
-      entry.bytes,
-      Buffer.from(`;var wasm="data:application/octet-stream;base64,`),
-      Buffer.from(Buffer.concat(wasm.map((row) => row.bytes)).toString('base64')),
-      Buffer.from('";'),
-    ]);
-    inlinedTotal =
-      rows.filter((row) => row !== entry && !wasm.includes(row)).reduce((sum, row) => sum + row.gzip, 0) +
-      gzipped(inlined);
-  }
+  // The same files with the core's WebAssembly built with the offline checks inside.
+  const coreWasm = rows.find((row) => /voltwise-core-[\w-]+\.wasm$/.test(row.name));
+  const withHelpTotal = coreWasm ? total - coreWasm.gzip + gzipped(withHelpInside) : null;
 
   console.log(`First screen of ${dir}`);
   console.log(`${'file'.padEnd(42)}${'bytes (kB)'.padStart(11)}${'gzip (kB)'.padStart(11)}`);
   for (const row of rows) console.log(`${row.name.padEnd(42)}${kb(row.size).padStart(11)}${kb(row.gzip).padStart(11)}`);
   console.log(`${'first screen'.padEnd(42)}${''.padStart(11)}${kb(total).padStart(11)}   goal <= ${GOAL_KB} kB: ${total / 1000 <= GOAL_KB ? 'met' : 'NOT met'}`);
-  if (inlinedTotal !== null) {
+  if (withHelpTotal !== null) {
     console.log(
-      `same files, WebAssembly inlined as base64 (as before): ${kb(inlinedTotal).trim()} kB; ` +
-        `separate file saves ${kb(inlinedTotal - total).trim()} kB (${((1 - total / inlinedTotal) * 100).toFixed(0)} %)`,
+      `same files, the offline checks inside the core's module (as before): ${kb(withHelpTotal).trim()} kB ` +
+        `(its .wasm ${kb(withHelpInside.length).trim()} kB, gzip ${kb(gzipped(withHelpInside)).trim()} kB); ` +
+        `a module of their own saves ${kb(withHelpTotal - total).trim()} kB (${((1 - total / withHelpTotal) * 100).toFixed(0)} %)`,
     );
   }
   console.log(

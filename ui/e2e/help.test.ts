@@ -109,7 +109,13 @@ describe('the safety hints under the circuit', () => {
   });
 
   it('say nothing about a circuit with its resistor', async () => {
-    const page = await openWorkspace(withCourses(savedCourse({ boardId: 'mega', circuit: savedCircuit })));
+    // The bare LED's hint first: the checks have loaded (they load after the page has drawn).
+    const withResistor = savedCourse({ id: 'b9d2f4a1-3c6e-4f8b-a0d7-5e1c9b2a4f63', boardId: 'mega', circuit: savedCircuit });
+    const page = await openWorkspace(withCourses(bareLed, withResistor));
+    await page.locator('.safety-hints').waitFor();
+    await page.locator('.load-btn', { hasText: '📂 Load' }).click();
+    await page.locator('.load-item', { hasText: withResistor.name }).click();
+    await eventually(() => page.locator('.panel-sub').first().innerText()).toBe(withResistor.name);
     await page.locator('.circuit-svg svg').waitFor();
     expect(await page.locator('.safety-hints').count()).toBe(0);
   });
@@ -117,7 +123,9 @@ describe('the safety hints under the circuit', () => {
 
 describe('the built-in lessons', () => {
   it.each(['mega', 'esp32'])('on the %s give no hint of any kind', async (boardId) => {
-    const page = await openWorkspace({ boardId });
+    // A course with a bare LED on the board first: its hint shows once the checks have loaded.
+    const page = await openWorkspace(withCourses({ ...bareLed, boardId }));
+    await page.locator('.safety-hints').waitFor();
     await page.locator('.load-btn', { hasText: '📂 Load' }).click();
     const lessons = await page.locator('.load-item').count();
     await page.keyboard.press('Escape');

@@ -45,10 +45,10 @@ async function showBusyStates(page: Page) {
 // A failed run as the console shows it, with the offline explanation above it.
 async function showFailedRun(page: Page, failure: string, code: string) {
   await page.evaluate(
-    ([text, sketch]) => {
+    async ([text, sketch]) => {
       const model = (globalThis as unknown as { voltwiseWorkspace: import('../src/workspace/model').WorkspaceModel })
         .voltwiseWorkspace;
-      const help = model.core.explainRunOutput(text, sketch, model.state.lang);
+      const help = (await model.help).explainRunOutput(text, sketch, model.state.lang);
       model.set({ code: sketch, tab: 'code', consoleText: `❌ ${text}`, consoleHelp: help?.text ?? '' });
     },
     [failure, code] as const,

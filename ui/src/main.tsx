@@ -1,10 +1,10 @@
 // Start-up: detect the desktop host, install each port's adapter (the desktop host's, else the web
-// preview's) in their fixed order, then show the gate.
+// preview's) in their fixed order, then show the gate; the offline checks load once it is drawn.
 import { render } from 'preact';
 import { useState } from 'preact/hooks';
 import { AuthGate } from './accounts/AuthGate';
 import { accountsEnabled } from './accounts/config';
-import { loadCore } from './core';
+import { loadCore, loadHelp, noHelp } from './core';
 import { desktopHost } from './host/desktop';
 import { setAIGateway } from './ports/ai-gateway';
 import { setAppWindow, webPreviewAppWindow } from './ports/app-window';
@@ -47,11 +47,19 @@ async function start(): Promise<void> {
   if (accountsEnabled) setDbClient((await import('./accounts/cloud-client')).createCloudClient());
 
   const core = await loadCore();
+  // The offline checks are not needed to draw: their module is fetched once the first screen is
+  // on the screen, and the hints show when it has loaded.
+  const help = afterFirstPaint()
+    .then(loadHelp)
+    .catch((error: unknown) => {
+      console.error('The offline checks could not load:', error);
+      return noHelp;
+    });
   // The workspace is made when the gate first shows it, not before, and lives as long as the gate
   // shows it (with accounts, one kid's session).
   function LazyWorkspace() {
     const [model] = useState(() => {
-      const made = new WorkspaceModel(core);
+      const made = new WorkspaceModel(core, help);
       made.installFlows(new RunFlow(made).flows());
       made.installFlows(new UpdateFlow(made).flows());
       made.installFlows(new TutorConversation(made).flows());
@@ -67,6 +75,17 @@ async function start(): Promise<void> {
     </AuthGate>,
     document.getElementById('root')!,
   );
+}
+
+/**
+ * Resolves once the page has drawn what it holds now: after the next frame, or after a second
+ * should no frame come (a window that is not shown draws none).
+ */
+function afterFirstPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve));
+    setTimeout(resolve, 1000);
+  });
 }
 
 start().catch((error: unknown) => {

@@ -24,6 +24,7 @@ import {
   waitForVisibleWindows,
   waitUntil,
 } from './desktop-driver.mjs';
+import { openCodePanel, typeAtEnd } from './workspace.mjs';
 
 function toolRuns() {
   if (!existsSync(fakeToolLog())) return [];
@@ -109,26 +110,48 @@ await runCase({
 
   // The compiled-in page starts under its policy: its scripts, styles and WebAssembly all load
   // from the app's own scheme and it draws the workspace. The core's WebAssembly is a file of its
-  // own, served as application/wasm, which WebKit compiles while it arrives.
+  // own, served as application/wasm, which WebKit compiles while it arrives; so is the offline
+  // checks', named by a chunk of their own that the page imports once it has drawn.
   async page() {
     const session = await Session.start();
     await waitUntil('the page to draw (see its console output above)', () =>
       session.script('return document.getElementById("root")?.childElementCount > 0'),
     );
-    // Resource timing leaves out the app's own scheme: the entry script names the file. A module
-    // inlined into the script would show as base64 of its "\0asm" start, "AGFzbQ".
-    const core = await session.evaluate(`
+    // Resource timing leaves out the app's own scheme: the scripts name the files. A module
+    // inlined into a script would show as base64 of its "\0asm" start, "AGFzbQ".
+    const modules = await session.evaluate(
+      `const [coreWasm, helpChunk, helpWasm] = args.map((pattern) => new RegExp(pattern, 'g'));
+      const named = (script, pattern) => [...new Set(script.match(pattern))];
+      const served = async (script, pattern) => {
+        const names = named(script, pattern);
+        const response = await fetch('assets/' + names[0]);
+        return { names, type: response.headers.get('content-type'), response };
+      };
+      const compiled = async (script, pattern) => {
+        const { response, ...file } = await served(script, pattern);
+        const result = await WebAssembly.compileStreaming(response).then(() => 'compiled', String);
+        return { ...file, inlined: script.includes('AGFzbQ'), compiled: result };
+      };
       const entry = await (await fetch(document.querySelector('script[type="module"]').src)).text();
-      const names = [...new Set(entry.match(/voltwise-core-[\\w-]+\\.wasm/g))];
-      const response = await fetch('assets/' + names[0]);
-      const type = response.headers.get('content-type');
-      const compiled = await WebAssembly.compileStreaming(response).then(() => 'compiled', String);
-      return { names, inlined: entry.includes('AGFzbQ'), type, compiled };`);
-    assert.equal(core.names.length, 1, `the entry script names ${JSON.stringify(core.names)}`);
-    assert.equal(core.inlined, false);
-    assert.equal(core.type, 'application/wasm');
-    assert.equal(core.compiled, 'compiled');
-    // The page's own start compiled it the same way, without falling back to a whole download.
+      const { response: chunk, ...helpScript } = await served(entry, helpChunk);
+      return { core: await compiled(entry, coreWasm), helpScript, help: await compiled(await chunk.text(), helpWasm) };`,
+      'voltwise-core-[\\w-]+\\.wasm',
+      'voltwise-help-[\\w-]+\\.js',
+      'voltwise-help-[\\w-]+\\.wasm',
+    );
+    for (const [module, wasm] of [['core', modules.core], ['offline checks', modules.help]]) {
+      assert.equal(wasm.names.length, 1, `${module}: its script names ${JSON.stringify(wasm.names)}`);
+      assert.equal(wasm.inlined, false, module);
+      assert.equal(wasm.type, 'application/wasm', module);
+      assert.equal(wasm.compiled, 'compiled', module);
+    }
+    assert.equal(modules.helpScript.names.length, 1, `the entry script names ${JSON.stringify(modules.helpScript.names)}`);
+    assert.equal(modules.helpScript.type, 'text/javascript; charset=utf-8');
+    // The page loaded the checks itself: a pin nothing is wired to gets its hint beside ▶ Run.
+    await openCodePanel(session);
+    await typeAtEnd(session, 'void blink9() { digitalWrite(9, HIGH); }');
+    await session.waitForText('.pin-hints', '💡 Your code lights pin 9, but nothing is wired to pin 9.');
+    // The page's own start compiled both the same way, without falling back to a whole download.
     assert.doesNotMatch(session.output, /streaming compile failed|falling back to ArrayBuffer/);
     await session.end();
   },

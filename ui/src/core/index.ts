@@ -1,11 +1,12 @@
 // The page's door to the C++ core: loads the WebAssembly module once and turns its JSON text into
 // typed values. Boards and lessons are constants, so they are parsed once and the same objects are
 // handed out every time; the workspace relies on that to tell a lesson's own circuit by identity.
+// The offline checks are a second module, loaded later (help.ts).
 import createVoltwiseCore, { type VoltwiseCore } from '@voltwise/core';
+import { jsonText } from './json-text';
 import type {
   BoardProfile,
   CircuitModel,
-  Hint,
   Lang,
   Lesson,
   SystemPromptContext,
@@ -15,19 +16,7 @@ import type {
 } from './types';
 
 export type * from './types';
-
-// A JavaScript string can hold a lone UTF-16 surrogate (half of an emoji, cut by an edit or a
-// paste). JSON.stringify writes it as an escape that the core's UTF-8 JSON parser refuses, and the
-// whole record would be lost (the tutor's prompt would lose the code, the circuit, everything), so
-// each lone surrogate in a text value becomes U+FFFD instead.
-const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-
-/** The JSON text the core reads. */
-function jsonText(value: unknown): string {
-  return JSON.stringify(value, (_key, item: unknown) =>
-    typeof item === 'string' ? item.replace(loneSurrogate, '\uFFFD') : item,
-  );
-}
+export { type Help, loadHelp, noHelp } from './help';
 
 export interface Core {
   boardProfiles: readonly BoardProfile[];
@@ -53,12 +42,6 @@ export interface Core {
   circuitCorrectionPrompt(lang: Lang, errors: string): string;
   /** The hidden turn's prompt after the child opened a lesson or course from the Load dialog. */
   openGreetingPrompt(lang: Lang, name: string): string;
-  /** What does not fit between the pins the sketch uses and the circuit on the board. */
-  checkSketchPins(code: string, circuit: CircuitModel | null, boardId: string, lang: Lang): Hint[];
-  /** Wiring in the circuit that can burn a part or hurt the board. */
-  circuitSafetyHints(circuit: CircuitModel | null, boardId: string, lang: Lang): Hint[];
-  /** The first known mistake a run's text shows, explained for a child; null for none. */
-  explainRunOutput(output: string, code: string, lang: Lang): Hint | null;
 }
 
 function wrap(module: VoltwiseCore): Core {
@@ -105,14 +88,6 @@ function wrap(module: VoltwiseCore): Core {
     buildSystemPrompt: (context) => module.buildSystemPrompt(jsonText(context)),
     circuitCorrectionPrompt: (lang, errors) => module.circuitCorrectionPrompt(lang, errors),
     openGreetingPrompt: (lang, name) => module.openGreetingPrompt(lang, name),
-    checkSketchPins: (code, circuit, boardId, lang) =>
-      JSON.parse(module.checkSketchPins(code, jsonText(circuit), boardId, lang)) as Hint[],
-    circuitSafetyHints: (circuit, boardId, lang) =>
-      JSON.parse(module.circuitSafetyHints(jsonText(circuit), boardId, lang)) as Hint[],
-    explainRunOutput: (output, code, lang) => {
-      const hint = module.explainRunOutput(output, code, lang);
-      return hint === null ? null : (JSON.parse(hint) as Hint);
-    },
   };
 }
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { type Core, loadCore } from '../core';
+import { type Core, type Help, loadCore, loadHelp } from '../core';
 import {
   type PortInfo,
   type RunRequest,
@@ -8,6 +8,7 @@ import {
   webPreviewToolchain,
 } from '../ports/toolchain';
 import { setStorageAdapter } from '../store';
+import { loadingHelp } from '../../test-support/loading-help';
 import { MemoryStorage } from '../../test-support/memory-storage';
 import { en, runHint, zh } from '../strings';
 import { WorkspaceModel } from '../workspace/model';
@@ -50,10 +51,11 @@ class ScriptedHost implements ToolchainPort {
 }
 
 let core: Core;
+let help: Help;
 let host: ScriptedHost;
 
 beforeAll(async () => {
-  core = await loadCore();
+  [core, help] = await Promise.all([loadCore(), loadHelp()]);
 });
 
 beforeEach(() => {
@@ -66,8 +68,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function start(state: Partial<WorkspaceModel['state']> = {}) {
-  const model = new WorkspaceModel(core);
+function start(state: Partial<WorkspaceModel['state']> = {}, checks: Help | Promise<Help> = help) {
+  const model = new WorkspaceModel(core, checks);
   const flow = new RunFlow(model);
   const turns: [string, string][] = [];
   model.installFlows({
@@ -363,5 +365,48 @@ describe('runCurrentSketch', () => {
     model.set({ code: 'void loop() { digitalWrite(9, HIGH); }' });
     await flow.runCurrentSketch();
     expect(said().filter((b) => b.text.startsWith(en.pinHintsOnRun))).toHaveLength(2);
+  });
+
+  describe('before the offline checks have loaded', () => {
+    it('waits for them to explain a run that has ended, and asks the tutor only then', async () => {
+      vi.useFakeTimers();
+      const loading = loadingHelp();
+      const code = 'void setup() {\n  pinMode(13, OUTPUT)\n}\n';
+      const { model, flow, turns } = start({ ports: [mega], selectedPort: mega.address, code }, loading.help);
+      const failure = "sketch.ino:3:1: error: expected ';' before '}' token";
+      const running = flow.runCurrentSketch();
+      host.fail(failure);
+      await settle();
+      expect(model.state).toMatchObject({ runInProgress: true, consoleText: '⏳…' });
+      expect(turns).toEqual([]);
+      loading.arrive(help);
+      await running;
+      expect(model.state).toMatchObject({
+        runInProgress: false,
+        consoleText: `❌ ${failure}`,
+        consoleHelp: 'Line 2: a ; is missing at the end. Every instruction ends with a semicolon ;',
+      });
+      expect(turns).toHaveLength(1);
+    });
+
+    it('tells the pin mismatch of a Run once they have, without holding the run', async () => {
+      setToolchainAdapter(webPreviewToolchain);
+      const loading = loadingHelp();
+      const { model, flow, said } = start({}, loading.help);
+      model.openLesson(1); // the button circuit: the LED on pin 8
+      model.set({ code: 'void loop() { digitalWrite(9, HIGH); }' });
+      const before = said().length;
+      await flow.runCurrentSketch();
+      expect(said().slice(before)).toEqual([{ role: 'system', text: en.webPreviewMsg }]);
+      loading.arrive(help);
+      await model.help;
+      await flow.runCurrentSketch();
+      const hint = 'Your code lights pin 9, but nothing is wired to pin 9 — the LED is on pin 8.';
+      expect(said().slice(before)).toEqual([
+        { role: 'system', text: en.webPreviewMsg },
+        { role: 'ai', text: `${en.pinHintsOnRun}\n${hint}` },
+        { role: 'system', text: en.webPreviewMsg },
+      ]);
+    });
   });
 });

@@ -103,8 +103,15 @@ export class RunFlow {
     }
   }
 
-  /** The code's pins do not fit the circuit: said once in the chat, and the run goes ahead. */
+  /**
+   * The code's pins do not fit the circuit: said once in the chat, and the run goes ahead. Pressed
+   * before the checks have loaded, it is said once they have (the run does not wait for them).
+   */
   private tellPinHints(): void {
+    if (!this.model.helpLoaded) {
+      void this.model.help.then(() => this.tellPinHints());
+      return;
+    }
     const told = this.model.pinHints.map((hint) => hint.text).join('\n');
     if (told !== '' && told !== this.pinHintsTold) this.say(`${this.model.strings.pinHintsOnRun}\n${told}`);
     this.pinHintsTold = told;
@@ -149,22 +156,27 @@ export class RunFlow {
     try {
       const log = await withTimeout(tool.run(request), RUN_TIME_LIMIT_MS, RUN_TIMEOUT_TAG);
       // A warning of the compiler is explained too, though the run went well.
-      this.model.set({ consoleText: log, consoleHelp: this.explain(log, request.code) });
+      const help = await this.explain(log, request.code);
+      this.model.set({ consoleText: log, consoleHelp: help });
       this.say(this.model.strings.done);
     } catch (failure) {
-      this.reportFailure(failure, request.code);
+      await this.reportFailure(failure, request.code);
     } finally {
       clearInterval(ticker);
       this.model.set({ runInProgress: false });
     }
   }
 
-  /** The offline explanation of a run's text for the code that was run; empty for none. */
-  private explain(output: string, code: string): string {
-    return this.model.core.explainRunOutput(output, code, this.model.state.lang)?.text ?? '';
+  /**
+   * The offline explanation of a run's text for the code that was run; empty for none. A run that
+   * ends before the checks have loaded waits for them.
+   */
+  private async explain(output: string, code: string): Promise<string> {
+    const help = await this.model.help;
+    return help.explainRunOutput(output, code, this.model.state.lang)?.text ?? '';
   }
 
-  private reportFailure(failure: unknown, code: string): void {
+  private async reportFailure(failure: unknown, code: string): Promise<void> {
     const s = this.model.strings;
     if (failure instanceof TimeoutError) {
       this.model.set({ consoleText: `⏱️ ${s.uiTimeout}` });
@@ -173,7 +185,8 @@ export class RunFlow {
     }
     const error = errorMessage(failure);
     // The explanation shows at once; the tutor's turn below gets it in its prompt as well.
-    this.model.set({ consoleText: `❌ ${error}`, consoleHelp: this.explain(error, code) });
+    const help = await this.explain(error, code);
+    this.model.set({ consoleText: `❌ ${error}`, consoleHelp: help });
     this.say(s.fail);
     // Sent while the run still counts as in progress, so a waiting greeting cannot take its place.
     this.model.flows.sendTurn(s.explainErr(error), s.whatWrong);

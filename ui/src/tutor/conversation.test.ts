@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { type CircuitModel, type Core, loadCore } from '../core';
+import { type CircuitModel, type Core, type Help, loadCore, loadHelp } from '../core';
 import {
   type AIGatewayPort,
   type ChatRequest,
@@ -8,6 +8,7 @@ import {
   type ToolCall,
 } from '../ports/ai-gateway';
 import { type Course, listCourses, setStorageAdapter, storageKeys } from '../store';
+import { loadingHelp } from '../../test-support/loading-help';
 import { MemoryStorage } from '../../test-support/memory-storage';
 import { en, zh } from '../strings';
 import { TimeoutError } from '../time-limit';
@@ -68,12 +69,13 @@ const settle = () => vi.advanceTimersByTimeAsync(0);
 const tool = (name: string, args: Record<string, unknown> = {}): ToolCall => ({ name, args });
 
 let core: Core;
+let help: Help;
 let stored: MemoryStorage;
 let relay: ScriptedRelay;
 let runs: number;
 
 beforeAll(async () => {
-  core = await loadCore();
+  [core, help] = await Promise.all([loadCore(), loadHelp()]);
 });
 beforeEach(() => {
   vi.useFakeTimers();
@@ -87,9 +89,9 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function start(values: Record<string, string> = {}) {
+function start(values: Record<string, string> = {}, checks: Help | Promise<Help> = help) {
   for (const [key, value] of Object.entries(values)) stored.setItem(key, value);
-  const ws = new WorkspaceModel(core);
+  const ws = new WorkspaceModel(core, checks);
   const tutor = new TutorConversation(ws);
   ws.installFlows({ ...tutor.flows(), runCurrentSketch: () => void runs++ });
   const bubbles = () => ws.state.chatBubbles.slice(opening);
@@ -213,6 +215,35 @@ describe('a tutor turn', () => {
 
     ws.flows.sendTurn('next', 'next');
     expect(relay.last.request.system).toMatch(/^You are Mia's Arduino tutor\. Mia is 9\. /);
+  });
+
+  it('sent before the offline checks have loaded, waits for them and carries them', async () => {
+    const loading = loadingHelp();
+    const { ws, bubbles } = start({}, loading.help);
+    ws.openLesson(1); // the button circuit: the LED on pin 8
+    ws.set({ code: 'void loop() { digitalWrite(9, HIGH); }' });
+    ws.flows.sendTurn('why is it dark?', 'why is it dark?');
+    await settle();
+    expect(relay.calls).toEqual([]);
+    expect(bubbles().at(-1)).toEqual({ role: 'user', text: 'why is it dark?' });
+    loading.arrive(help);
+    await settle();
+    expect(relay.last.request.system).toContain(
+      '\n- Your code lights pin 9, but nothing is wired to pin 9 — the LED is on pin 8.',
+    );
+    expect(relay.last.request.messages).toEqual([{ role: 'user', content: 'why is it dark?' }]);
+  });
+
+  it('dropped while it waits for the offline checks, is never sent', async () => {
+    const loading = loadingHelp();
+    const { ws, tutor } = start({}, loading.help);
+    ws.flows.sendTurn('hi', 'hi');
+    ws.switchLanguage('zh');
+    loading.arrive(help);
+    await settle();
+    expect(relay.calls).toEqual([]);
+    expect(tutor.messages).toEqual([]);
+    expect(ws.state.tutorBusy).toBe(false);
   });
 
   it('speaks Chinese in the prompt and the failure after a language switch', async () => {

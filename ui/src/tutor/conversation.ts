@@ -96,6 +96,11 @@ export class TutorConversation {
     const ws = this.workspace;
     let promptRecorded = false;
     try {
+      // The prompt carries the app's own checks: a turn sent before they have loaded waits for them.
+      if (!ws.helpLoaded) {
+        await ws.help;
+        if (!turn.live) return null;
+      }
       const system = ws.core.buildSystemPrompt(this.promptContext());
       this.history.push({ role: 'user', content: prompt });
       promptRecorded = true;

@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { type Core, loadCore } from '../core';
+import { type Core, loadCore, noHelp } from '../core';
 import { setUpdaterAdapter, type UpdateOffer, type UpdaterPort } from '../ports/updater';
 import { setStorageAdapter } from '../store';
 import { MemoryStorage } from '../../test-support/memory-storage';
@@ -30,7 +30,7 @@ function start(lang: 'en' | 'zh' = 'en') {
   const storage = new MemoryStorage();
   storage.setItem('lang', lang);
   setStorageAdapter(storage);
-  const model = new WorkspaceModel(core);
+  const model = new WorkspaceModel(core, noHelp);
   const opening = model.state.chatBubbles.length;
   return { model, flow: new UpdateFlow(model), added: () => model.state.chatBubbles.slice(opening) };
 }

@@ -1,9 +1,10 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { type CircuitModel, type Core, loadCore } from '../core';
+import { type CircuitModel, type Core, type Help, loadCore, loadHelp } from '../core';
 import { type Course, listCourses, setStorageAdapter } from '../store';
 import { en, zh } from '../strings';
 import { circuitPicture } from './circuit-picture';
 import { COURSE_SAVE_DELAY_MS, WorkspaceModel, type WorkspaceFlows } from './model';
+import { loadingHelp } from '../../test-support/loading-help';
 import { MemoryStorage } from '../../test-support/memory-storage';
 
 const ledCircuit: CircuitModel = {
@@ -33,6 +34,7 @@ function course(fields: Partial<Course> = {}): Course {
 }
 
 let core: Core;
+let help: Help;
 let stored: MemoryStorage;
 
 function recordingFlows(): WorkspaceFlows & { greetings: string[]; historyCleared: number } {
@@ -58,7 +60,7 @@ function recordingFlows(): WorkspaceFlows & { greetings: string[]; historyCleare
 
 function start(storedValues: Record<string, string> = {}) {
   for (const [key, value] of Object.entries(storedValues)) stored.setItem(key, value);
-  const model = new WorkspaceModel(core);
+  const model = new WorkspaceModel(core, help);
   const flows = recordingFlows();
   model.flows = flows;
   return { model, flows };
@@ -69,7 +71,7 @@ function storedCourse(value: Course = course()) {
 }
 
 beforeAll(async () => {
-  core = await loadCore();
+  [core, help] = await Promise.all([loadCore(), loadHelp()]);
 });
 
 beforeEach(() => {
@@ -347,5 +349,36 @@ describe('circuit picture', () => {
     for (const view of ['schematic', 'breadboard'] as const) {
       expect(circuitPicture(failing, lesson(), ledCircuit, view, 'mega')).toBe(lesson().circuit);
     }
+  });
+});
+
+describe('the offline checks', () => {
+  // An LED straight on pin 8 (no resistor) while the code drives pin 9.
+  const bareLed: CircuitModel = {
+    schemaVersion: 1,
+    parts: [{ id: 'led1', kind: 'led', color: 'green' }],
+    nets: [
+      { id: 'n1', endpoints: [{ pin: 'DOUT' }, { part: 'led1', terminal: 'anode' }] },
+      { id: 'n2', endpoints: [{ part: 'led1', terminal: 'cathode' }, { pin: 'GND' }] },
+    ],
+  };
+  const code = 'void loop() {\n  digitalWrite(9, HIGH);\n}\n';
+
+  it('give no hints until their module has loaded, then tell the screen', async () => {
+    const loading = loadingHelp();
+    const model = new WorkspaceModel(core, loading.help);
+    model.set({ boardId: 'mega', circuit: bareLed, code });
+    const told = vi.fn();
+    model.subscribe(told);
+    expect(model.helpLoaded).toBe(false);
+    expect([model.pinHints, model.safetyHints, model.appChecks]).toEqual([[], [], []]);
+
+    loading.arrive(help);
+    expect(await model.help).toBe(help);
+    expect(told).toHaveBeenCalledTimes(1);
+    expect(model.helpLoaded).toBe(true);
+    expect(model.pinHints.map((hint) => hint.kind)).toEqual(['outputNotWired']);
+    expect(model.safetyHints.map((hint) => hint.kind)).toEqual(['ledWithoutResistor']);
+    expect(model.appChecks).toEqual([...model.pinHints, ...model.safetyHints].map((hint) => hint.text));
   });
 });

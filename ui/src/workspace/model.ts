@@ -1,7 +1,7 @@
 // The Workspace's state and its operations. One instance lives for the life of the page; the
 // screen renders its snapshots, and the tutor, run and update flows act through its operations.
 // State is always readable at its latest value (`state`), also from work started earlier.
-import type { BoardProfile, CircuitModel, Core, Hint, Lang, Lesson, TutorAction } from '../core';
+import type { BoardProfile, CircuitModel, Core, Help, Hint, Lang, Lesson, TutorAction } from '../core';
 import type { PortInfo } from '../ports/toolchain';
 import type { UpdateOffer } from '../ports/updater';
 import {
@@ -95,8 +95,18 @@ export class WorkspaceModel {
   private writeRefusalTold = false;
   private pinHintsMemo: { key: readonly unknown[]; hints: readonly Hint[] } | null = null;
   private safetyHintsMemo: { key: readonly unknown[]; hints: readonly Hint[] } | null = null;
+  private loadedHelp: Help | null = null;
+  /** The offline checks, once their module has loaded (until then every hint list is empty). */
+  readonly help: Promise<Help>;
 
-  constructor(readonly core: Core) {
+  /**
+   * `help` is the offline checks, or (the page's start) a promise of them that resolves once they
+   * have loaded: the page loads them after it has drawn, and goes on with `noHelp` should they fail.
+   */
+  constructor(
+    readonly core: Core,
+    help: Help | Promise<Help>,
+  ) {
     const lang = loadLanguage();
     const restored = restoreOpenCourse((model) => core.validateCircuit(model));
     const boardId =
@@ -137,6 +147,16 @@ export class WorkspaceModel {
       tutorBusy: false,
       pendingGreeting: null,
     };
+    if (help instanceof Promise) {
+      this.help = help.then((loaded) => {
+        this.loadedHelp = loaded;
+        this.notify();
+        return loaded;
+      });
+    } else {
+      this.loadedHelp = help;
+      this.help = Promise.resolve(help);
+    }
   }
 
   /** Hands controls over to a flow's operations; each flow installs its own at start-up. */
@@ -165,6 +185,10 @@ export class WorkspaceModel {
       this.scheduleCourseSave();
     }
     this.greetWhenIdle();
+    this.notify();
+  }
+
+  private notify(): void {
     for (const listener of this.listeners) listener();
   }
 
@@ -197,13 +221,19 @@ export class WorkspaceModel {
     return this.current.circuit ?? this.lesson.circuitModel;
   }
 
+  /** Whether the offline checks have loaded. */
+  get helpLoaded(): boolean {
+    return this.loadedHelp !== null;
+  }
+
   /** What does not fit between the code's pins and the circuit (worked out again only on change). */
   get pinHints(): readonly Hint[] {
     const { code, boardId, lang } = this.current;
     const circuit = this.shownCircuit;
-    const key = [code, circuit, boardId, lang] as const;
+    const help = this.loadedHelp;
+    const key = [help, code, circuit, boardId, lang] as const;
     if (!sameKey(this.pinHintsMemo?.key, key)) {
-      this.pinHintsMemo = { key, hints: this.core.checkSketchPins(code, circuit, boardId, lang) };
+      this.pinHintsMemo = { key, hints: help?.checkSketchPins(code, circuit, boardId, lang) ?? [] };
     }
     return this.pinHintsMemo!.hints;
   }
@@ -212,9 +242,10 @@ export class WorkspaceModel {
   get safetyHints(): readonly Hint[] {
     const { boardId, lang } = this.current;
     const circuit = this.shownCircuit;
-    const key = [circuit, boardId, lang] as const;
+    const help = this.loadedHelp;
+    const key = [help, circuit, boardId, lang] as const;
     if (!sameKey(this.safetyHintsMemo?.key, key)) {
-      this.safetyHintsMemo = { key, hints: this.core.circuitSafetyHints(circuit, boardId, lang) };
+      this.safetyHintsMemo = { key, hints: help?.circuitSafetyHints(circuit, boardId, lang) ?? [] };
     }
     return this.safetyHintsMemo!.hints;
   }

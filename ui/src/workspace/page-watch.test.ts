@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { type Core, loadCore } from '../core';
+import { type Core, loadCore, noHelp } from '../core';
 import { hostAppWindow } from '../host/app-window';
 import { setAppWindow } from '../ports/app-window';
 import { type Course, listCourses, setStorageAdapter } from '../store';
@@ -63,7 +63,7 @@ describe('an edit waiting for its pause', () => {
 
   it.each(leaving)('is written at once when %s', (_, leave) => {
     const page = fakePage();
-    const model = new WorkspaceModel(core);
+    const model = new WorkspaceModel(core, noHelp);
     const stop = watchPage(model, page);
     model.set({ code: 'last edit' });
     expect(storedCode()).toBe(course.code);
@@ -74,7 +74,7 @@ describe('an edit waiting for its pause', () => {
 
   it('waits on when the page becomes visible, and nothing is watched after stopping', () => {
     const page = fakePage();
-    const model = new WorkspaceModel(core);
+    const model = new WorkspaceModel(core, noHelp);
     const stop = watchPage(model, page);
     model.set({ code: 'shown again' });
     page.document.dispatchEvent(new Event('visibilitychange'));
@@ -91,7 +91,7 @@ describe('an edit waiting for its pause', () => {
 
 describe('a write the store refuses', () => {
   it('is told once in the chat, also when the writing operation resets the chat', async () => {
-    const model = new WorkspaceModel(core);
+    const model = new WorkspaceModel(core, noHelp);
     const stop = watchPage(model, fakePage());
     stored.refuseWrites = true;
     model.switchLanguage('zh');

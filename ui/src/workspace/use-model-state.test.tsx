@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { beforeAll, expect, it } from 'vitest';
-import { loadCore } from '../core';
+import { loadCore, noHelp } from '../core';
 import { setStorageAdapter } from '../store';
 import { MemoryStorage } from '../../test-support/memory-storage';
 import { WorkspaceModel } from './model';
@@ -14,7 +14,7 @@ function Probe({ model }: { model: WorkspaceModel }) {
 let model: WorkspaceModel;
 beforeAll(async () => {
   setStorageAdapter(new MemoryStorage());
-  model = new WorkspaceModel(await loadCore());
+  model = new WorkspaceModel(await loadCore(), noHelp);
 });
 
 it('shows a change made right after the first render in the first frame', async () => {
