@@ -126,14 +126,16 @@ describe('the built-in lessons', () => {
     // A course with a bare LED on the board first: its hint shows once the checks have loaded.
     const page = await openWorkspace(withCourses({ ...bareLed, boardId }));
     await page.locator('.safety-hints').waitFor();
+    // The dialog's first list: the board's lessons (the saved course is in the second).
+    const lessonItems = page.locator('.load-list').first().locator('.load-item');
     await page.locator('.load-btn', { hasText: '📂 Load' }).click();
-    const lessons = await page.locator('.load-item').count();
+    const lessons = await lessonItems.count();
     await page.keyboard.press('Escape');
     expect(lessons).toBeGreaterThanOrEqual(3);
     for (let i = 0; i < lessons; i++) {
       await page.locator('.tab-btn', { hasText: 'Circuit' }).click();
       await page.locator('.load-btn', { hasText: '📂 Load' }).click();
-      await page.locator('.load-item').nth(i).click();
+      await lessonItems.nth(i).click();
       await page.locator('.modal').waitFor({ state: 'detached' });
       await page.locator('.circuit-svg svg').waitFor();
       expect(await page.locator('.safety-hints').count(), `lesson ${i + 1}`).toBe(0);

@@ -108,7 +108,7 @@ export class RunFlow {
    * before the checks have loaded, it is said once they have (the run does not wait for them).
    */
   private tellPinHints(): void {
-    if (!this.model.helpLoaded) {
+    if (!this.model.state.helpLoaded) {
       void this.model.help.then(() => this.tellPinHints());
       return;
     }

@@ -97,7 +97,7 @@ export class TutorConversation {
     let promptRecorded = false;
     try {
       // The prompt carries the app's own checks: a turn sent before they have loaded waits for them.
-      if (!ws.helpLoaded) {
+      if (!ws.state.helpLoaded) {
         await ws.help;
         if (!turn.live) return null;
       }

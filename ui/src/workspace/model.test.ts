@@ -370,13 +370,15 @@ describe('the offline checks', () => {
     model.set({ boardId: 'mega', circuit: bareLed, code });
     const told = vi.fn();
     model.subscribe(told);
-    expect(model.helpLoaded).toBe(false);
+    const before = model.state;
+    expect(before.helpLoaded).toBe(false);
     expect([model.pinHints, model.safetyHints, model.appChecks]).toEqual([[], [], []]);
 
     loading.arrive(help);
     expect(await model.help).toBe(help);
+    // A new state, so the screens draw again.
     expect(told).toHaveBeenCalledTimes(1);
-    expect(model.helpLoaded).toBe(true);
+    expect(model.state).toEqual({ ...before, helpLoaded: true });
     expect(model.pinHints.map((hint) => hint.kind)).toEqual(['outputNotWired']);
     expect(model.safetyHints.map((hint) => hint.kind)).toEqual(['ledWithoutResistor']);
     expect(model.appChecks).toEqual([...model.pinHints, ...model.safetyHints].map((hint) => hint.text));

@@ -38,6 +38,8 @@ export interface WorkspaceState {
   consoleText: string;
   /** The offline explanation of the console's run text; empty when it has none. */
   consoleHelp: string;
+  /** Whether the offline checks have loaded (until then every hint list is empty). */
+  helpLoaded: boolean;
   elapsedSeconds: number;
   updateOffer: UpdateOffer | null;
   updateInProgress: boolean;
@@ -96,7 +98,7 @@ export class WorkspaceModel {
   private pinHintsMemo: { key: readonly unknown[]; hints: readonly Hint[] } | null = null;
   private safetyHintsMemo: { key: readonly unknown[]; hints: readonly Hint[] } | null = null;
   private loadedHelp: Help | null = null;
-  /** The offline checks, once their module has loaded (until then every hint list is empty). */
+  /** The offline checks, once their module has loaded. */
   readonly help: Promise<Help>;
 
   /**
@@ -135,6 +137,7 @@ export class WorkspaceModel {
       runInProgress: false,
       consoleText: '',
       consoleHelp: '',
+      helpLoaded: !(help instanceof Promise),
       elapsedSeconds: 0,
       updateOffer: null,
       updateInProgress: false,
@@ -150,7 +153,7 @@ export class WorkspaceModel {
     if (help instanceof Promise) {
       this.help = help.then((loaded) => {
         this.loadedHelp = loaded;
-        this.notify();
+        this.set({ helpLoaded: true });
         return loaded;
       });
     } else {
@@ -185,10 +188,6 @@ export class WorkspaceModel {
       this.scheduleCourseSave();
     }
     this.greetWhenIdle();
-    this.notify();
-  }
-
-  private notify(): void {
     for (const listener of this.listeners) listener();
   }
 
@@ -219,11 +218,6 @@ export class WorkspaceModel {
   /** The circuit the panels show: the workspace's own, else the lesson's. */
   get shownCircuit(): CircuitModel {
     return this.current.circuit ?? this.lesson.circuitModel;
-  }
-
-  /** Whether the offline checks have loaded. */
-  get helpLoaded(): boolean {
-    return this.loadedHelp !== null;
   }
 
   /** What does not fit between the code's pins and the circuit (worked out again only on change). */
