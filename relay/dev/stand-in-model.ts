@@ -2,9 +2,10 @@
 // speaks the OpenAI Chat Completions streaming format on 127.0.0.1 and answers every turn with
 // "You said: ⟨the last user message⟩" in a few pieces. A message "/tool NAME {json}" makes it call
 // that tool instead (when the request offers tools); a short message that mentions the circuit,
-// the code or running it gets a demo reply with updateCircuit, setCode or run. A message
-// "/hold …" gets its reply held half-way until a message "/release" comes: tests see a partial
-// reply that way however busy the machine is.
+// the code or running it gets a demo reply with updateCircuit, setCode or run (a resistor or
+// pin 9: a circuit or sketch the offline help has something to say about). A message "/hold …"
+// gets its reply held half-way until a message "/release" comes: tests see a partial reply that
+// way however busy the machine is.
 // dev/stand-in-relay.ts starts it together with a relay that uses it as the built-in AI.
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -70,7 +71,29 @@ const twoLeds = {
     },
   ],
 };
+// Two slips the app's offline help catches: an LED with no resistor, and code driving pin 9
+// while the LED is wired to pin 8 (DOUT on the Mega).
+const bareLed = {
+  parts: [{ id: "led1", kind: "led", color: "green" }],
+  nets: [
+    { role: "signal", endpoints: [{ pin: "DOUT" }, { part: "led1", terminal: "anode" }] },
+    { role: "gnd", endpoints: [{ part: "led1", terminal: "cathode" }, { pin: "GND" }] },
+  ],
+};
+const pinNine = sketch.replaceAll("13", "9");
 const demos: { when: RegExp; text: string; tool: string; args: object }[] = [
+  {
+    when: /resistor|电阻/i,
+    text: "I took the **resistor** out. 🔌",
+    tool: "updateCircuit",
+    args: bareLed,
+  },
+  {
+    when: /pin 9|9 号/i,
+    text: `Now it blinks **pin 9**:\n\n\`\`\`cpp\n${pinNine}\`\`\`\n`,
+    tool: "setCode",
+    args: { source: pinNine },
+  },
   {
     when: /circuit|wire|电路/i,
     text: "I added a **green LED** on its own pin, with its own resistor. 🔌",

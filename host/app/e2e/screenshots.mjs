@@ -1,6 +1,7 @@
 // Pictures of the desktop window in both languages, for looking at (not a test): the tutor's
 // streamed reply with its code block and button, a circuit it changed, its confirmation bar, and
-// the run flow's numbered port list, run bar, successful and failed console.
+// the run flow's numbered port list, run bar, successful and failed console (with the offline
+// explanation above it), and the offline hints for an LED without a resistor and a wrong pin.
 //   cmake --build --preset default --target desktop-screenshots   (writes build/desktop-screens/)
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -13,6 +14,11 @@ const LANGS = ['en', 'zh'];
 const ASK = {
   en: { code: 'make the code faster', circuit: 'add a green light to my circuit', run: 'flash it' },
   zh: { code: '让代码快一点', circuit: '改一下电路', run: '烧录吧' },
+};
+// Short messages that make it take the LED's resistor out and move the code to pin 9.
+const SLIP = {
+  en: { resistor: 'take the resistor out', pin: 'use pin 9' },
+  zh: { resistor: '把电阻拿掉', pin: '换成 9 号引脚' },
 };
 const MEGA = { matching_boards: [{ name: 'Arduino Mega or Mega 2560', fqbn: 'arduino:avr:mega' }] };
 const twoBoards = JSON.stringify({
@@ -78,6 +84,21 @@ await runCase(
         await waitUntil('the bar to go', async () => !(await exists(tutor, '.confirm-bar')));
       }
       await tutor.end();
+
+      for (const lang of LANGS) {
+        const slips = await Session.start({ relayUrl });
+        await switchLanguage(slips, lang);
+        await say(slips, SLIP[lang].resistor);
+        await slips.find('.safety-hints');
+        await tutorIdle(slips);
+        await shoot(slips, `${lang}-help-1-led-without-resistor`);
+        await say(slips, SLIP[lang].pin);
+        await openCodePanel(slips);
+        await slips.find('.pin-hints');
+        await tutorIdle(slips);
+        await shoot(slips, `${lang}-help-2-pin-hint`);
+        await slips.end();
+      }
 
       // The compile waits for a gate file, so the run bar stays up until it is opened.
       const gate = join(home, 'compile.gate');
