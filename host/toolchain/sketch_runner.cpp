@@ -5,7 +5,7 @@
 #include "toolchain/process_runner.h"
 #include "toolchain/sketch_folder.h"
 #include "toolchain/toolchain_locator.h"
-#include "toolchain/utf8.h"
+#include "common/utf8.h"
 
 namespace voltwise::host {
 
