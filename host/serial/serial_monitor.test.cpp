@@ -14,13 +14,14 @@
 #include <string>
 #include <thread>
 
+#include "common/testing/wait_until.h"
 #include "serial/testing/pseudo_terminal.h"
 
 namespace voltwise::host {
 namespace {
 
-using testing::eventually;
 using testing::PseudoTerminal;
+using testing::waitUntil;
 
 // A monitor on a pseudo-terminal, with what its listener heard.
 struct Listening {
@@ -39,7 +40,7 @@ struct Listening {
   // Takes lines until `count` have come (or the hang guard runs out).
   std::vector<std::string> takeLines(std::size_t count) {
     std::vector<std::string> lines;
-    eventually([&] {
+    waitUntil([&] {
       for (std::string& line : monitor->take().lines) lines.push_back(std::move(line));
       return lines.size() >= count;
     });
@@ -111,11 +112,11 @@ TEST(SerialMonitor, EndsWhenTheFarEndCloses) {
     ASSERT_TRUE(board.send("1\n2"));
     EXPECT_EQ(listening.takeLines(1), std::vector<std::string>{"1"});
     board.close();
-    ASSERT_TRUE(eventually([&] { return listening.endedWith().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return listening.endedWith().has_value(); }));
     EXPECT_EQ(listening.monitor->take().lines, std::vector<std::string>{"2"});
   }
   EXPECT_EQ(testing::openDescriptors(), descriptors);
-  EXPECT_TRUE(eventually([&] { return testing::runningThreads() == threads; }));
+  EXPECT_TRUE(waitUntil([&] { return testing::runningThreads() == threads; }));
 }
 
 // Stopping closes the port at once, even while the monitor waits for a board that says nothing.
@@ -123,7 +124,7 @@ TEST(SerialMonitor, StopsAndClosesThePort) {
   PseudoTerminal board;
   const int threads = testing::runningThreads();
   auto listening = std::make_unique<Listening>(board);
-  ASSERT_TRUE(eventually([&] { return board.listenedTo(); }));
+  ASSERT_TRUE(waitUntil([&] { return board.listenedTo(); }));
   listening.reset();
   EXPECT_FALSE(board.listenedTo());
   EXPECT_EQ(testing::runningThreads(), threads);
@@ -183,7 +184,7 @@ TEST(SerialMonitor, KeepsUpWithAFloodInBoundedMemory) {
   sender.join();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(waitUntil([&] {
     takeAll();
     return taken + missed == sent;
   })) << taken

@@ -69,6 +69,10 @@ class GtkAppWindow final : public Window {
   void postReply(const std::string& replyJson) override {
     evaluate("window.__voltwiseReply && window.__voltwiseReply(" + replyJson + ");", {});
   }
+  void postEvent(const std::string& eventJson, std::function<void()> handled) override {
+    evaluate("window.__voltwiseEvent && window.__voltwiseEvent(" + eventJson + ");",
+             std::move(handled));
+  }
   void reload() override { webkit_web_view_reload(view_); }
   void showHtml(const std::string& html) override {
     webkit_web_view_load_html(view_, html.c_str(), nullptr);

@@ -2,10 +2,8 @@
 // would a board's port, and the test writes what the board sends into the near one.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "common/file_descriptor.posix.h"
 
@@ -29,17 +27,6 @@ class PseudoTerminal {
   FileDescriptor near_;
   std::string port_;
 };
-
-// Whether `condition` comes to hold within `limit` (a hang guard for a busy machine), checked
-// every few milliseconds.
-bool eventually(const auto& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // The process's open file descriptors and threads, counted from /proc.
 int openDescriptors();
