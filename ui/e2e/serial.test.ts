@@ -19,7 +19,7 @@ async function afterRun(lang: 'en' | 'zh', speed = 9600): Promise<Page> {
   return page;
 }
 
-const serialText = (page: Page) => page.locator('.serial-lines').innerText();
+const serialText = (page: Page) => page.locator('.serial-lines').textContent();
 
 describe('the Serial and Plot views', () => {
   it('show the board’s lines and draw their numbers, the chart loaded only then', async () => {
@@ -29,17 +29,17 @@ describe('the Serial and Plot views', () => {
     await eventually(() => page.locator('.output-tab[aria-selected=true]').innerText()).toBe('📟 Serial');
     await hostEvent(page, 'serialLines', { lines: ['light:512,dark:3', 'light:490,dark:9', 'hello'], missed: 0 });
     await eventually(() => serialText(page)).toBe(
-      '🔌 Listening to the board on /dev/ttyACM0 (9600 baud)\nlight:512,dark:3\nlight:490,dark:9\nhello',
+      '🔌 Listening to the board on /dev/ttyACM0 (9600 baud)\nlight:512,dark:3\nlight:490,dark:9\nhello\n',
     );
     expect(scripts).toEqual([]);
 
     await page.locator('.output-tab', { hasText: 'Plot' }).click();
     await page.locator('.plot-chart canvas').waitFor();
     expect(scripts.some((url) => /plot-chart-.*\.js$/.test(url))).toBe(true);
-    await eventually(() => page.locator('.plot-chart .u-series th').allInnerTexts()).toEqual(['', 'light', 'dark']);
+    await eventually(() => page.locator('.plot-chart .u-series th').allInnerTexts()).toEqual(['Line', 'light', 'dark']);
     await hostEvent(page, 'serialLines', { lines: ['12 34'], missed: 0 });
     await eventually(() => page.locator('.plot-chart .u-series th').allInnerTexts()).toEqual([
-      '',
+      'Line',
       'light',
       'dark',
       'value 1',
@@ -54,9 +54,9 @@ describe('the Serial and Plot views', () => {
   it('speak Chinese', async () => {
     const page = await afterRun('zh', 115200);
     await hostEvent(page, 'serialLines', { lines: ['温度:23'], missed: 0 });
-    await eventually(() => serialText(page)).toBe('🔌 正在听 /dev/ttyACM0 上的板子(115200 波特)\n温度:23');
+    await eventually(() => serialText(page)).toBe('🔌 正在听 /dev/ttyACM0 上的板子(115200 波特)\n温度:23\n');
     await page.locator('.output-tab', { hasText: '图表' }).click();
-    await eventually(() => page.locator('.plot-chart .u-series th').allInnerTexts()).toEqual(['', '温度']);
+    await eventually(() => page.locator('.plot-chart .u-series th').allInnerTexts()).toEqual(['行号', '温度']);
   });
 
   // 1 MB/s for 10 s, in batches as the host sends them (each 10 ms), while the Plot view draws:
@@ -67,7 +67,7 @@ describe('the Serial and Plot views', () => {
     await page.locator('.output-tab', { hasText: 'Plot' }).click();
     await page.locator('.plot-chart canvas').waitFor();
     const figures = await page.evaluate(async () => {
-      const send = (window as unknown as { __voltwiseEvent(e: unknown): void }).__voltwiseEvent;
+      const send = (window as unknown as { __voltwiseEvent: (event: unknown) => void }).__voltwiseEvent;
       const heap = () => (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize;
       const heapBefore = heap();
       let reading = 0;
@@ -100,7 +100,7 @@ describe('the Serial and Plot views', () => {
     expect(figures.heapGrowth).toBeLessThan(50e6);
     await page.locator('.output-tab', { hasText: 'Serial' }).click();
     await eventually(() =>
-      page.evaluate(() => document.querySelector('.serial-lines')!.textContent!.split('\n').filter(Boolean).length),
+      page.evaluate(() => document.querySelector('.serial-lines')!.textContent.split('\n').filter(Boolean).length),
     ).toBe(2000);
     await page.locator('.chat-input input').fill('still here');
     expect(await page.locator('.chat-input input').inputValue()).toBe('still here');

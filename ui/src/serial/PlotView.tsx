@@ -18,8 +18,8 @@ export function PlotView({ feed, strings: s }: { feed: SerialFeed; strings: UiSt
   const names = data.series.map((key) => seriesName(key, s));
   const host = useRef<HTMLDivElement>(null);
   const chart = useRef<PlotChart | null>(null);
-  const latest = useRef({ data, names });
-  latest.current = { data, names };
+  const latest = useRef({ data, names, xName: s.plotLine });
+  latest.current = { data, names, xName: s.plotLine };
 
   useEffect(() => {
     let disposed = false;
@@ -29,7 +29,7 @@ export function PlotView({ feed, strings: s }: { feed: SerialFeed; strings: UiSt
       if (disposed || !box) return;
       const made = createPlotChart(box, box.clientWidth, Math.max(box.clientHeight - LEGEND_HEIGHT, 80));
       chart.current = made;
-      made.show(latest.current.data, latest.current.names);
+      made.show(latest.current.data, latest.current.names, latest.current.xName);
       resizes = new ResizeObserver(() =>
         made.resize(box.clientWidth, Math.max(box.clientHeight - LEGEND_HEIGHT, 80)),
       );
@@ -44,7 +44,7 @@ export function PlotView({ feed, strings: s }: { feed: SerialFeed; strings: UiSt
   }, []);
 
   useEffect(() => {
-    chart.current?.show(data, names);
+    chart.current?.show(data, names, s.plotLine);
   });
 
   return (

@@ -1,5 +1,7 @@
 // The Plot view's chart, drawn by uPlot (small, fast, no dependencies; docs/decisions.md). Loaded
 // with the first Plot view, so the first screen does not wait for it.
+// First: uPlot reads the page's language as it loads.
+import './plot-locale';
 import uPlot from 'uplot';
 import 'uplot/dist/uPlot.min.css';
 import type { PlotData } from './plot-readings';
@@ -9,8 +11,8 @@ const COLOURS = ['#38bdf8', '#f59e0b', '#34d399', '#f472b6', '#a78bfa', '#facc15
 const AXIS = { stroke: '#94a3b8', grid: { stroke: '#1e293b' }, ticks: { stroke: '#334155' } };
 
 export interface PlotChart {
-  /** Draws `data`, its series named `names`. */
-  show(data: PlotData, names: string[]): void;
+  /** Draws `data`, its series named `names`; `xName` names the line numbers in the legend. */
+  show(data: PlotData, names: string[], xName: string): void;
   resize(width: number, height: number): void;
   destroy(): void;
 }
@@ -19,7 +21,7 @@ export function createPlotChart(host: HTMLElement, width: number, height: number
   let chart: uPlot | null = null;
   let shownNames = '';
   let size = { width, height };
-  const make = (names: string[]) =>
+  const make = (names: string[], xName: string) =>
     new uPlot(
       {
         ...size,
@@ -27,7 +29,7 @@ export function createPlotChart(host: HTMLElement, width: number, height: number
         axes: [AXIS, AXIS],
         cursor: { drag: { x: false, y: false } },
         series: [
-          {},
+          { label: xName },
           ...names.map((label, i) => ({
             label,
             stroke: COLOURS[i % COLOURS.length],
@@ -41,12 +43,13 @@ export function createPlotChart(host: HTMLElement, width: number, height: number
       host,
     );
   return {
-    show(data, names) {
-      // A new series needs a chart of its own.
-      if (chart === null || names.join('\n') !== shownNames) {
+    show(data, names, xName) {
+      // A new series (or language) needs a chart of its own.
+      const named = [xName, ...names].join('\n');
+      if (chart === null || named !== shownNames) {
         chart?.destroy();
-        chart = make(names);
-        shownNames = names.join('\n');
+        chart = make(names, xName);
+        shownNames = named;
       }
       chart.setData([data.x, ...data.columns]);
     },

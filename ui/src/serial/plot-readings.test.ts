@@ -9,7 +9,8 @@ describe('readingsOf', () => {
     ['light:512,dark:3', [[{ label: 'light' }, 512], [{ label: 'dark' }, 3]]],
     ['Light level: 512  Temp = -2.5e1', [[{ label: 'Light level' }, 512], [{ label: 'Temp' }, -25]]],
     ['x:1\ty:.5;7', [[{ label: 'x' }, 1], [{ label: 'y' }, 0.5], [{ place: 1 }, 7]]],
-    ['A0 pin, v1.2.3, 0x1F, 3rd', []],
+    ['温度:23 亮度：512', [[{ label: '温度' }, 23], [{ label: '亮度' }, 512]]],
+    ['A0 pin, v1.2.3, 0x1F, 3rd, 光5', []],
     ['Hello!', []],
   ])('%j', (line, readings) => {
     expect(readingsOf(line).map(({ key, value }) => [key, value])).toEqual(readings);

@@ -12,9 +12,10 @@ export interface Reading {
   value: number;
 }
 
-// An optional label (a word, maybe of several words, then ":" or "="), then a number that is not
-// part of a longer word or number ("A0", "v1.2.3" and "0x1F" hold none).
-const READING = /(?:([A-Za-z_][\w ]*?)\s*[:=]\s*)?(?<![\w.])([-+]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][-+]?\d+)?)(?![\w.])/g;
+// An optional label (a word in any script, maybe of several words, then ":", "：" or "="), then a
+// number that is not part of a longer word or number ("A0", "v1.2.3" and "0x1F" hold none).
+const READING =
+  /(?:([\p{L}_][\p{L}\p{N}_ ]*?)\s*[:：=]\s*)?(?<![\p{L}\p{N}_.])([-+]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][-+]?\d+)?)(?![\p{L}\p{N}_.])/gu;
 
 export function readingsOf(line: string): Reading[] {
   const readings: Reading[] = [];

@@ -120,6 +120,7 @@ export const en: UiStrings = {
   },
   serialMissed: (count) => `⏩ ${count} lines came too fast to show`,
   plotEmpty: "No numbers yet — send some with Serial.println(…) and they'll be drawn here 📈",
+  plotLine: 'Line',
   plotSeries: (place) => `value ${place}`,
   quickActions: [
     {

@@ -206,6 +206,8 @@ export interface UiStrings {
   serialMissed: (count: number) => string;
   /** Plot view before a line with a number has come. */
   plotEmpty: string;
+  /** Plot legend name of the line numbers along the bottom. */
+  plotLine: string;
   /** Plot legend name of a line's unlabelled number by its place (from 1). */
   plotSeries: (place: number) => string;
   /** The quick-action row, in order. */

@@ -119,6 +119,7 @@ export const zh: UiStrings = {
   },
   serialMissed: (count) => `⏩ 有 ${count} 行来得太快,没显示出来`,
   plotEmpty: '还没有数字 —— 用 Serial.println(…) 发一些数字,就会画在这里 📈',
+  plotLine: '行号',
   plotSeries: (place) => `数值 ${place}`,
   quickActions: [
     { icon: '💡', label: '讲讲', prompt: '用我能听懂的简单话,讲讲这段代码是干嘛的。' },
