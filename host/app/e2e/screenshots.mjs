@@ -133,8 +133,10 @@ await runCase(
       for (const lang of LANGS) {
         await switchLanguage(serial, lang);
         await openCodePanel(serial);
+        const opened = async () => (await serialText()).split('🔌').length;
+        const openedBefore = await opened();
         await serial.click('.btn-run');
-        await waitUntil('the Serial view listening', async () => /\(9600 (baud|波特)\)\n$/.test(await serialText()));
+        await waitUntil('the Serial view listening', async () => (await opened()) > openedBefore);
         await board.send(readings);
         await waitUntil('the readings', async () => (await serialText()).endsWith(readings.slice(-24).replaceAll('\r', '')));
         await shoot(serial, `${lang}-serial-1-lines`);
