@@ -523,7 +523,7 @@ long sketchSerialSpeed(std::string_view code) {
     const std::optional<long> value = speed && speed->kind == TokenKind::Number
                                           ? integerValue(speed->text, kHighestSerialSpeed)
                                           : std::nullopt;
-    return value.value_or(kDefaultSerialSpeed);
+    return value && *value > 0 ? *value : kDefaultSerialSpeed;
   }
   return kDefaultSerialSpeed;
 }

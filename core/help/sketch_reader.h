@@ -38,12 +38,13 @@ struct PinUse {
 std::vector<PinUse> readSketchPins(std::string_view code);
 
 inline constexpr long kDefaultSerialSpeed = 9600;
-// Above every speed a board's serial port runs at.
+// No board's serial port runs faster.
 inline constexpr long kHighestSerialSpeed = 4'000'000;
 
 // The speed (baud) of the sketch's Serial line: the number its first `Serial.begin(…)` is given
-// when the text fixes it (a literal, or a name that holds one for the whole sketch), else
-// kDefaultSerialSpeed, which is also the answer for a sketch that never calls it.
+// when the text fixes it (a literal, or a name that holds one for the whole sketch) and it lies
+// between 1 and kHighestSerialSpeed, else kDefaultSerialSpeed, which is also the answer for a
+// sketch that never calls it.
 long sketchSerialSpeed(std::string_view code);
 
 // The names written in the sketch outside comments, strings and directives, each once, in the

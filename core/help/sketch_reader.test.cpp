@@ -139,6 +139,7 @@ TEST(SketchSerialSpeed, ReadsTheFirstSerialBeginTheTextFixes) {
       {"long speed = 38400;\nvoid setup() { speed *= 2; Serial.begin(speed); }", 9600},
       {"void setup() { Serial.begin(9600 * 2); }", 9600},
       {"void setup() { Serial.begin(); }", 9600},
+      {"void setup() { Serial.begin(0); }", 9600},
       {"void setup() { Serial.begin(99999999999); }", 9600},
       {"// Serial.begin(300);\nvoid setup() { Serial1.begin(4800); "
        "Serial.print(\"Serial.begin(1)\"); }",
