@@ -381,14 +381,18 @@ describe('runCurrentSketch', () => {
 
 describe("the board's serial line", () => {
   it('follows the host into the feed, shows the Serial view once the port opens, and the console while a run goes', async () => {
-    const { model, flow } = start({ ports: [mega], selectedPort: mega.address });
+    const { model, flow } = start({ ports: [mega], selectedPort: mega.address, consoleText: '✅ Flashed' });
     const stop = followSerialOutput(model);
+    // A port that cannot be opened: the Serial view is there to say why, the console stays.
+    host.serial({ kind: 'ended', reason: 'cannotOpen', detail: 'Permission denied (os error 13)' });
+    expect(model.state).toMatchObject({ serialShown: true, outputView: 'console' });
     host.serial({ kind: 'opened', port: mega.address, speed: 115200 });
     expect(model.state).toMatchObject({ serialShown: true, outputView: 'serial' });
     host.serial({ kind: 'lines', lines: ['512', 'light:3'], missed: 0 });
     host.serial({ kind: 'lines', lines: ['4'], missed: 7 });
     host.serial({ kind: 'ended', reason: 'newUpload', detail: '' });
     expect(model.serial.shown).toEqual([
+      { kind: 'note', note: { kind: 'ended', reason: 'cannotOpen', detail: 'Permission denied (os error 13)' } },
       { kind: 'note', note: { kind: 'opened', port: mega.address, speed: 115200 } },
       { kind: 'line', text: '512', reading: 1 },
       { kind: 'line', text: 'light:3', reading: 2 },

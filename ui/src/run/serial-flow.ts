@@ -16,6 +16,8 @@ export function followSerialOutput(model: WorkspaceModel): () => void {
         return;
       case 'ended':
         model.serial.ended(event.reason, event.detail);
+        // A port that could not be opened says why in the Serial view; the console stays shown.
+        if (!model.state.serialShown) model.set({ serialShown: true });
         return;
     }
   });
