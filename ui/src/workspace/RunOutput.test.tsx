@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { type Core, loadCore } from '../core';
+import { type Core, loadCore, noHelp } from '../core';
 import { setStorageAdapter } from '../store';
 import { en, zh } from '../strings';
 import { MemoryStorage } from '../../test-support/memory-storage';
@@ -21,7 +21,7 @@ beforeAll(async () => {
 });
 beforeEach(() => {
   setStorageAdapter(new MemoryStorage());
-  model = new WorkspaceModel(core);
+  model = new WorkspaceModel(core, noHelp);
   root = document.createElement('div');
   document.body.append(root);
   render(<Shown model={model} />, root);
