@@ -110,12 +110,11 @@ Result<Handle> holdFolder(const fs::path& folder) {
 
 // The folder's 8.3 path, which is plain ASCII on volumes that keep short names: the tool's
 // builds break on other characters, which a user's name puts in the temporary folder.
-std::string shortPath(const fs::path& folder) {
+std::wstring shortPath(const fs::path& folder) {
   const DWORD size = GetShortPathNameW(folder.c_str(), nullptr, 0);
   std::wstring buffer(size, L'\0');
   const DWORD length = size ? GetShortPathNameW(folder.c_str(), buffer.data(), size) : 0;
-  return length > 0 && length < size ? narrow(std::wstring_view(buffer).substr(0, length))
-                                     : narrow(folder.native());
+  return length > 0 && length < size ? buffer.substr(0, length) : folder.native();
 }
 
 fs::path tempFolder() {
@@ -158,7 +157,9 @@ Result<SketchFolder> SketchFolder::create() {
     if (!held.ok()) return held.failure();
     place->held.push_back(std::move(held).value());
   }
-  place->path = shortPath(place->sketchFolder);
+  // Only the folders above it by their short names: the sketch folder's own name must stay the
+  // sketch's, which the tool looks for inside it.
+  place->path = narrow((fs::path(shortPath(run)) / kName).native());
   return SketchFolder(std::move(place));
 }
 
