@@ -3,6 +3,7 @@
 #include "toolchain/sketch_folder.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "common/testing/test_folders.h"
 
@@ -13,6 +14,14 @@ namespace fs = std::filesystem;
 
 fs::path pathOf(const std::string& utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The path with every short (8.3) name in it spelled out.
+fs::path longPathOf(const std::string& utf8) {
+  const std::wstring path = pathOf(utf8).native();
+  std::wstring buffer(GetLongPathNameW(path.c_str(), nullptr, 0), L'\0');
+  buffer.resize(GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size())));
+  return buffer;
 }
 
 std::string utf8Of(const fs::path& path) {
@@ -39,9 +48,10 @@ TEST_F(WindowsSketchFolder, ShortAsciiPathInsideTheTempFolderRemovedAfterwards) 
     ASSERT_TRUE(folder.ok()) << folder.error();
     const std::string& path = folder.value().path();
     for (const char c : path) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << path;
-    longPath = fs::canonical(pathOf(path));
-    EXPECT_EQ(longPath.filename(), "voltwise_sketch");
-    EXPECT_EQ(longPath.parent_path().parent_path(), fs::canonical(temp / "voltwise"));
+    // The sketch folder keeps its own name, which the tool looks for inside it.
+    EXPECT_TRUE(path.ends_with("\\voltwise_sketch")) << path;
+    longPath = longPathOf(path);
+    EXPECT_EQ(longPath.parent_path().parent_path(), temp / "voltwise");
 
     ASSERT_TRUE(folder.value().write_sketch("// 点亮 LED\r\n").ok());
     EXPECT_EQ(testing::readFile(longPath / "voltwise_sketch.ino"), "// 点亮 LED\r\n");

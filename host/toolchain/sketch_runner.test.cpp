@@ -157,7 +157,9 @@ TEST_F(RunSketch, PassesTheBoardAndAFreshSketchFolderToTheToolAndRemovesIt) {
                 {"compile", "--fqbn", "esp32:esp32:esp32", sketch.string()},
                 {"upload", "-p", "/dev/ttyACM0", "--fqbn", "esp32:esp32:esp32", sketch.string()}}));
   EXPECT_EQ(sketch.filename(), "voltwise_sketch");
-  EXPECT_EQ(sketch.parent_path().parent_path(), appFolder());
+  // (On Windows the folders above the sketch folder are given by their short names.)
+  EXPECT_TRUE(std::filesystem::equivalent(sketch.parent_path().parent_path(), appFolder()))
+      << sketch;
   EXPECT_EQ(lastSketch(), r.code);
   EXPECT_TRUE(std::filesystem::is_empty(appFolder())) << "the run's folder was left behind";
 

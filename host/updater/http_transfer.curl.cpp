@@ -1,17 +1,11 @@
-#include "updater/http_transfer.h"
-
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <functional>
 #include <memory>
 #include <mutex>
 
-#include "common/system_error.h"
+#include "updater/http_transfer_backend.h"
 
-namespace voltwise::host {
+namespace voltwise::host::http {
 
 namespace {
 
@@ -30,35 +24,12 @@ std::string urlPart(CURLU* url, CURLUPart part) {
   return copy;
 }
 
-bool isLoopbackHost(std::string host) {
-  if (host == "localhost") return true;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    in6_addr address;
-    return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) == 1 &&
-           IN6_IS_ADDR_LOOPBACK(&address);
-  }
-  in_addr address;
-  return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
-}
-
-std::string sizeText(std::uint64_t bytes) {
-  constexpr std::uint64_t mebibyte = 1024 * 1024;
-  return bytes >= mebibyte && bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB"
-                                                    : std::to_string(bytes) + " bytes";
-}
-
-std::string secondsText(std::chrono::milliseconds time) {
-  return std::to_string((time.count() + 999) / 1000) + " s";
-}
-
-// Receives the body in pieces; false stops the transfer.
-using Sink = std::function<bool(const char* bytes, std::size_t size)>;
-
 struct Transfer {
-  Sink sink;
+  const Sink& sink;
   std::uint64_t maxBytes;
   std::uint64_t received = 0;
   bool tooLarge = false;
+  Result<void> stored = {};
 };
 
 std::size_t receive(char* bytes, std::size_t size, std::size_t count, void* data) {
@@ -69,18 +40,31 @@ std::size_t receive(char* bytes, std::size_t size, std::size_t count, void* data
     transfer.tooLarge = true;
     return 0;
   }
-  return transfer.sink(bytes, length) ? length : 0;
+  transfer.stored = transfer.sink({bytes, length});
+  return transfer.stored.ok() ? length : 0;
 }
 
-Result<void> get(const std::string& url, const TransferOptions& options, Sink sink) {
-  if (Result<void> allowed = refuseAddress(url, options.allowLoopbackHttp); !allowed.ok())
-    return allowed;
+}  // namespace
+
+std::optional<WebAddress> parseWebAddress(const std::string& url) {
+  const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string host = urlPart(parsed.get(), CURLUPART_HOST);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  return WebAddress{urlPart(parsed.get(), CURLUPART_SCHEME), host};
+}
+
+Result<void> get(const std::string& url, const TransferOptions& options, const Sink& sink) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return Failure{Failure::failed, "the downloader cannot start"};
 
-  Transfer transfer{std::move(sink), options.limits.maxBytes};
+  Transfer transfer{sink, options.limits.maxBytes};
   char errorText[CURL_ERROR_SIZE] = "";
   CURL* handle = curl.get();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -101,69 +85,16 @@ Result<void> get(const std::string& url, const TransferOptions& options, Sink si
 
   const CURLcode result = curl_easy_perform(handle);
   if (result == CURLE_OK) return {};
-  if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-    return Failure{Failure::refused,
-                   "the download is larger than its limit of " + sizeText(options.limits.maxBytes)};
-  }
-  if (result == CURLE_OPERATION_TIMEDOUT) {
-    return Failure{Failure::timedOut,
-                   "the update server took longer than " + secondsText(options.limits.timeLimit)};
-  }
+  if (!transfer.stored.ok()) return transfer.stored;
+  if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) return tooLarge(options.limits);
+  if (result == CURLE_OPERATION_TIMEDOUT) return tooSlow(options.limits);
   if (result == CURLE_HTTP_RETURNED_ERROR) {
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    return Failure{Failure::failed,
-                   "the update server answered with HTTP status " + std::to_string(status)};
+    return statusFailure(status);
   }
   return Failure{Failure::failed,
                  errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(result)};
 }
 
-}  // namespace
-
-Result<void> refuseAddress(std::string_view url, bool allowLoopbackHttp) {
-  const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
-  const std::string text(url);
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-    return Failure{Failure::refused, "\"" + text + "\" is not a web address"};
-  }
-  const std::string scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
-  if (scheme == "https") return {};
-  if (scheme == "http" && allowLoopbackHttp &&
-      isLoopbackHost(urlPart(parsed.get(), CURLUPART_HOST)))
-    return {};
-  return Failure{Failure::refused, "updates are only fetched over HTTPS, not from " + text};
-}
-
-Result<std::string> fetchText(const std::string& url, const TransferOptions& options) {
-  std::string body;
-  if (Result<void> fetched = get(url, options,
-                                 [&body](const char* bytes, std::size_t size) {
-                                   body.append(bytes, size);
-                                   return true;
-                                 });
-      !fetched.ok()) {
-    return fetched.failure();
-  }
-  return body;
-}
-
-Result<void> downloadToFile(const std::string& url, int fd, const TransferOptions& options) {
-  Result<void> stored;
-  Result<void> fetched = get(url, options, [fd, &stored](const char* bytes, std::size_t size) {
-    while (size > 0) {
-      const ssize_t written = write(fd, bytes, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) {
-        stored = systemFailure(errno, "the download cannot be stored");
-        return false;
-      }
-      bytes += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return true;
-  });
-  return stored.ok() ? fetched : stored;
-}
-
-}  // namespace voltwise::host
+}  // namespace voltwise::host::http

@@ -1,5 +1,6 @@
-// The updater's downloads over HTTPS (libcurl): the manifest into memory, the package into a
-// file. Every transfer has a size limit and a time limit, and goes only where the updater may go.
+// The updater's downloads over HTTPS (libcurl on Linux, WinHTTP on Windows): the manifest into
+// memory, the package into its file. Every transfer has a size limit and a time limit, and goes
+// only where the updater may go.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "updater/package_file.h"
 
 namespace voltwise::host {
 
@@ -29,6 +31,7 @@ Result<void> refuseAddress(std::string_view url, bool allowLoopbackHttp);
 
 // GETs `url`; redirects are followed to HTTPS addresses only.
 Result<std::string> fetchText(const std::string& url, const TransferOptions& options);
-Result<void> downloadToFile(const std::string& url, int fd, const TransferOptions& options);
+Result<void> downloadToFile(const std::string& url, PackageFile& file,
+                            const TransferOptions& options);
 
 }  // namespace voltwise::host

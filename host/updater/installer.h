@@ -5,11 +5,20 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "common/result.h"
 #include "updater/package_file.h"
 
 namespace voltwise::host {
+
+// In every install folder the app's own per-user install made: a folder without it is managed
+// elsewhere (a package manager, an administrator), and the app never updates or removes anything
+// there.
+inline constexpr std::string_view kPerUserInstallMarker = ".voltwise-per-user-install";
+
+// Why the copy of the app installed in `folder` does not update itself.
+Failure managedElsewhere(const std::filesystem::path& folder);
 
 class Installer {
  public:
@@ -21,7 +30,7 @@ class Installer {
 
   // Installs the package so that the next start runs the new version; on failure the installed
   // app is left exactly as it was.
-  virtual Result<void> install(const PackageFile& package) = 0;
+  virtual Result<void> install(PackageFile& package) = 0;
 
   // The app that runs now has started: whatever an earlier install kept of the version it
   // replaced can go.

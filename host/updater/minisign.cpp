@@ -1,13 +1,9 @@
 #include "updater/minisign.h"
 
 #include <sodium.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <vector>
-
-#include "common/system_error.h"
 
 namespace voltwise::host {
 
@@ -57,15 +53,14 @@ void copyInto(std::array<unsigned char, N>& target, const unsigned char* source)
 
 // Reads the whole file from its start, handing it over in pieces.
 template <class Consume>
-Result<void> readAll(int fd, Consume consume) {
+Result<void> readAll(const PackageFile& file, Consume consume) {
   std::vector<unsigned char> buffer(1 << 16);
-  for (off_t offset = 0;;) {
-    const ssize_t count = pread(fd, buffer.data(), buffer.size(), offset);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return systemFailure(errno, "the downloaded package cannot be read");
-    if (count == 0) return {};
-    consume(buffer.data(), static_cast<std::size_t>(count));
-    offset += count;
+  for (std::uint64_t offset = 0;;) {
+    const Result<std::size_t> count = file.read(offset, buffer.data(), buffer.size());
+    if (!count.ok()) return count.failure();
+    if (count.value() == 0) return {};
+    consume(buffer.data(), count.value());
+    offset += count.value();
   }
 }
 
@@ -131,7 +126,8 @@ Result<MinisignSignature> parseSignatureFile(std::string_view text) {
   return signature;
 }
 
-Result<void> verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature, int fd) {
+Result<void> verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature,
+                        const PackageFile& file) {
   if (!sodiumReady()) return Failure{Failure::failed, "the signature checker cannot start"};
   if (signature.keyId != key.keyId) {
     return Failure{Failure::refused,
@@ -144,7 +140,7 @@ Result<void> verifyFile(const MinisignPublicKey& key, const MinisignSignature& s
   if (signature.prehashed) {
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-    if (Result<void> read = readAll(fd,
+    if (Result<void> read = readAll(file,
                                     [&state](const unsigned char* bytes, std::size_t size) {
                                       crypto_generichash_update(&state, bytes, size);
                                     });
@@ -153,7 +149,7 @@ Result<void> verifyFile(const MinisignPublicKey& key, const MinisignSignature& s
     }
     message.resize(crypto_generichash_BYTES_MAX);
     crypto_generichash_final(&state, message.data(), message.size());
-  } else if (Result<void> read = readAll(fd,
+  } else if (Result<void> read = readAll(file,
                                          [&message](const unsigned char* bytes, std::size_t size) {
                                            message.insert(message.end(), bytes, bytes + size);
                                          });

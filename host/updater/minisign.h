@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "updater/package_file.h"
 
 namespace voltwise::host {
 
@@ -41,8 +42,8 @@ Result<MinisignSignature> parseSignatureFile(std::string_view text);
 // The key id as minisign prints it: 16 upper-case hex digits, most significant byte first.
 std::string keyIdText(const std::array<unsigned char, 8>& keyId);
 
-// Verifies the file open as `fd`, read from its start to its end. Fails with why the file must
-// not be trusted.
-Result<void> verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature, int fd);
+// Verifies the file, read from its start to its end. Fails with why the file must not be trusted.
+Result<void> verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature,
+                        const PackageFile& file);
 
 }  // namespace voltwise::host

@@ -15,6 +15,7 @@
 #include "common/file_descriptor.posix.h"
 #include "common/system_error.h"
 #include "common/text_file.h"
+#include "updater/package_file.posix.h"
 
 namespace voltwise::host {
 
@@ -157,10 +158,7 @@ Result<void> PerUserInstall::mayUpdate() const {
       marker.st_uid == user) {
     return {};
   }
-  return Failure{Failure::refused, "this copy of the app is managed elsewhere (" +
-                                       folder_.string() +
-                                       " is not a folder the app installed for this user), so it "
-                                       "cannot update itself: update it the way it was installed"};
+  return managedElsewhere(folder_);
 }
 
 void PerUserInstall::removeReplacedVersion() {
@@ -170,7 +168,7 @@ void PerUserInstall::removeReplacedVersion() {
     removeFolder(workFolder());
 }
 
-Result<void> PerUserInstall::install(const PackageFile& package) {
+Result<void> PerUserInstall::install(PackageFile& package) {
   struct stat current;
   if (stat(folder_.c_str(), &current) != 0)
     return systemFailure(errno, "the installed app cannot be found");
@@ -186,7 +184,7 @@ Result<void> PerUserInstall::install(const PackageFile& package) {
   if (mkdir(fresh.c_str(), current.st_mode & 07777) != 0) {
     done = systemFailure(errno, "the update cannot be unpacked");
   } else {
-    done = unpack(package.descriptor(), fresh);
+    done = unpack(package.native().fd, fresh);
   }
   if (done.ok() && access((fresh / executableName_).c_str(), X_OK) != 0) {
     done = Failure{Failure::failed, "the package holds no program named " + executableName_};

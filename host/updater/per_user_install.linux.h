@@ -21,15 +21,14 @@ namespace voltwise::host {
 
 class PerUserInstall final : public Installer {
  public:
-  // In every install folder the app's own per-user install made.
-  static constexpr std::string_view kMarker = ".voltwise-per-user-install";
+  static constexpr std::string_view kMarker = kPerUserInstallMarker;
 
   // `executable`: the installed program, directly inside the install folder.
   explicit PerUserInstall(std::filesystem::path executable);
 
   // Only when the install folder is one this per-user install made.
   Result<void> mayUpdate() const override;
-  Result<void> install(const PackageFile& package) override;
+  Result<void> install(PackageFile& package) override;
   void removeReplacedVersion() override;
 
   // Beside the install folder, named after it: ".<folder>.update".

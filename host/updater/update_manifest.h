@@ -14,8 +14,14 @@
 
 namespace voltwise::host {
 
-// The platform key of this build: operating system and processor.
+// The platform key of this build: operating system and processor, and on Windows the kind of
+// package (the signed NSIS installer). The release tool signs it into the package's trusted
+// comment too.
+#ifdef _WIN32
+inline constexpr std::string_view kPlatformKey = "windows-x86_64-nsis";
+#else
 inline constexpr std::string_view kPlatformKey = "linux-x86_64";
+#endif
 
 struct PlatformPackage {
   std::string url;

@@ -43,15 +43,15 @@ Result<void> Updater::downloadAndInstall(const AvailableUpdate& update) {
   const Result<MinisignSignature> signature = parseSignatureFile(*signatureFile);
   if (!signature.ok()) return signature.failure();
 
-  const Result<PackageFile> package = PackageFile::create();
+  Result<PackageFile> package = PackageFile::create();
   if (!package.ok()) return package.failure();
-  if (Result<void> downloaded = downloadToFile(update.package.url, package.value().descriptor(),
+  if (Result<void> downloaded = downloadToFile(update.package.url, package.value(),
                                                transferOptions(settings_.packageLimits));
       !downloaded.ok()) {
     return downloaded;
   }
-  if (Result<void> verified =
-          verifyFile(key.value(), signature.value(), package.value().descriptor());
+  if (Result<void> finished = package.value().finishWriting(); !finished.ok()) return finished;
+  if (Result<void> verified = verifyFile(key.value(), signature.value(), package.value());
       !verified.ok()) {
     return verified;
   }

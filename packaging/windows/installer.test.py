@@ -1,25 +1,33 @@
 #!/usr/bin/python3 -I
 """The Windows installer, as the release tool makes it, under Wine: a silent install, an update
-that waits for the running app and starts the new version, and a silent uninstall.
+that waits for the running app and starts the new version, and a silent uninstall; and the whole
+update as the app makes it, from an update host on this machine.
 
-  installer.test.py <tools/release.py> <program.exe> <icon.ico>
+  installer.test.py <tools/release.py> <program.exe> <icon.ico> <app.exe>
 
-<program.exe> stands in for the app: the fake arduino-cli.exe, which records each start in its
-log and can leave a process running whose id it writes down (the "app" an update waits for).
-Needs WINEPREFIX set and a Wine server running (tools/windows-test.sh starts one).
+<program.exe> stands in for the app where only the installer is tried: the fake arduino-cli.exe,
+which records each start in its log and can leave a process running whose id it writes down (the
+"app" an update waits for). <app.exe> is the app as far as an update goes
+(host/updater/testing/app_stand_in.windows.cpp): it checks the update host, installs what it
+offers, and writes down what it did. Needs WINEPREFIX set and a Wine server running
+(tools/windows-test.sh starts one).
 """
+import base64
+import functools
+import http.server
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 WINE = "/usr/lib/wine/wine64"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Voltwise"
-RELEASE_TOOL, PROGRAM, ICON = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+RELEASE_TOOL, PROGRAM, ICON, APP = sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4
 
 
 def wait_until(what, condition, limit_s=60):
@@ -68,6 +76,11 @@ def registry_values():
     return values
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
 class Installer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -79,29 +92,35 @@ class Installer(unittest.TestCase):
         cls.folder = os.path.join(unix_path(local), "Programs", "Voltwise")
         cls.shortcut = os.path.join(unix_path(roaming), "Microsoft", "Windows", "Start Menu", "Programs",
                                     "Voltwise.lnk")
-        cls.installers = {version: cls.make_installer(version) for version in ("0.3.2", "0.3.3")}
-        # What an earlier run that failed half way may have left.
-        for folder in (cls.folder, cls.folder + ".new", cls.folder + ".old"):
-            shutil.rmtree(folder, ignore_errors=True)
-        wine("reg", "delete", UNINSTALL_KEY, "/f")
+        key = os.path.join(cls.work, "release.key")
+        subprocess.run(["minisign", "-G", "-W", "-p", key + ".pub", "-s", key], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(key + ".pub", "rb") as f:
+            cls.public_key_setting = base64.b64encode(f.read()).decode("ascii")
+        cls.installers = {version: cls.make_installer(version, PROGRAM, "release-" + version)
+                          for version in ("0.3.2", "0.3.3")}
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.work, ignore_errors=True)
 
+    def setUp(self):
+        # What an earlier run that failed half way may have left.
+        for folder in (self.folder, self.folder + ".new", self.folder + ".old"):
+            shutil.rmtree(folder, ignore_errors=True)
+        wine("reg", "delete", UNINSTALL_KEY, "/f")
+
     @classmethod
-    def make_installer(cls, version):
-        key = os.path.join(cls.work, "release.key")
-        if not os.path.exists(key):
-            subprocess.run(["minisign", "-G", "-W", "-p", key + ".pub", "-s", key], check=True,
-                           stdout=subprocess.DEVNULL)
+    def make_installer(cls, version, program, out, url_base="http://127.0.0.1/downloads"):
+        """The release of `version` with `program` as the app and a version.txt beside it, made in
+        `out` (inside the test's folder); the installer's path."""
         payload = os.path.join(cls.work, "version.txt")
         with open(payload, "w") as f:
             f.write(version)
-        out = os.path.join(cls.work, "release-" + version)
+        out = os.path.join(cls.work, out)
         subprocess.run([sys.executable, RELEASE_TOOL, "--platform", "windows-x86_64", "--version", version,
-                        "--executable", PROGRAM, "--file", payload, "--icon", ICON, "--secret-key", key,
-                        "--url-base", "http://127.0.0.1/downloads", "--out", out], check=True,
+                        "--executable", program, "--file", payload, "--icon", ICON, "--secret-key",
+                        os.path.join(cls.work, "release.key"), "--url-base", url_base, "--out", out], check=True,
                        stdout=subprocess.DEVNULL)
         with open(os.path.join(out, "latest.json"), encoding="utf-8") as f:
             entry = json.load(f)["platforms"]["windows-x86_64-nsis"]
@@ -162,6 +181,65 @@ class Installer(unittest.TestCase):
         wait_until("the entry removed", lambda: registry_values() is None)
         self.assertFalse(os.path.exists(self.folder + ".old"))
         self.assertFalse(os.path.exists(self.shortcut))
+
+    def test_the_app_updates_itself(self):
+        # The update host: 0.3.3's manifest and installer, made and signed by the release tool.
+        served = os.path.join(self.work, "served")
+        os.makedirs(served)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler,
+                                                                                      directory=served))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        host = f"http://127.0.0.1:{server.server_address[1]}"
+        installer = self.make_installer("0.3.2", APP, "app-0.3.2")
+        self.make_installer("0.3.3", APP, os.path.join(served, "downloads"), host + "/downloads")
+        self.assertEqual(wine(installer, "/S").returncode, 0)
+        self.assertEqual(self.installed_version(), "0.3.2")
+
+        # The app starts, finds 0.3.3, verifies it, starts its installer to wait for the app, and
+        # ends; the installer swaps the folders and starts 0.3.3, whose first check removes the old
+        # version and the download. Not captured: under Wine the installer and the new version
+        # would hold the capturing pipes.
+        log = os.path.join(self.work, "app.log")
+        temp = os.path.join(self.work, "temp")
+        os.makedirs(temp)
+        env = dict(os.environ, VOLTWISE_TEST_UPDATE_HOST=host, VOLTWISE_TEST_UPDATE_KEY=self.public_key_setting,
+                   VOLTWISE_TEST_LOG=windows_path(log), VOLTWISE_TEST_TEMP=windows_path(temp))
+
+        def start_app():
+            subprocess.run([WINE, os.path.join(self.folder, "voltwise.exe")], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, env=env, timeout=120)
+
+        start_app()
+
+        def events():
+            return [json.loads(line) for line in (read(log) or "").splitlines()]
+
+        wait_until("the new version's first check", lambda: len(events()) >= 4, limit_s=120)
+        old_start, installing, new_start, checked = events()
+        self.assertEqual((old_start["event"], old_start["version"]), ("started", "0.3.2"))
+        self.assertEqual((installing["event"], installing.get("version")), ("installing", "0.3.3"), installing)
+        self.assertEqual((new_start["event"], new_start["version"]), ("started", "0.3.3"))
+        self.assertEqual(checked["event"], "up to date", checked)
+        self.assertNotEqual(new_start["pid"], old_start["pid"])
+        self.assertEqual(self.installed_version(), "0.3.3")
+        self.assertEqual(registry_values()["DisplayVersion"], "0.3.3")
+        self.assertFalse(os.path.exists(self.folder + ".old"))
+        # The download goes as soon as the installer that runs from it has ended (a running
+        # program's file cannot be removed), by that start or a later one.
+        downloads = os.path.join(temp, "voltwise")
+
+        def removed_by_a_start():
+            if os.listdir(downloads):
+                start_app()
+            return not os.listdir(downloads)
+
+        wait_until("a start that removes the download", removed_by_a_start)
+
+        wine(os.path.join(self.folder, "uninstall.exe"), "/S")
+        wait_until("the folder removed", lambda: not os.path.exists(self.folder))
+        wait_until("the entry removed", lambda: registry_values() is None)
 
 
 if __name__ == "__main__":

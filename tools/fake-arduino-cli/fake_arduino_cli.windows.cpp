@@ -5,6 +5,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,10 @@ int run(const std::vector<std::string>& args) {
     answer = commands[key];
   } else if (key == "core list") {
     answer = {{"stdout", coreList(scenario.value("installed", json::array({"arduino:avr"})))}};
+  } else if ((key == "compile" || key == "upload") &&
+             std::ranges::any_of(args.back(), [](char c) { return c & 0x80; })) {
+    // As the real tool's builds break on such a path (its compiler reads the ANSI code page).
+    answer = {{"stderr", "Error during build: the sketch path is not ASCII\n"}, {"exit", 1}};
   } else if ((key == "compile" || key == "upload") && !fs::is_regular_file(sketchFile(args))) {
     answer = {{"stderr", "Error opening sketch: no sketch file found\n"}, {"exit", 1}};
   } else if (defaults().contains(key)) {

@@ -72,6 +72,10 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
 void PrivateFoldersTest::SetUp() {
   tempDir_ = makeTempDir();
   fs::create_directory(runtimeDir());

@@ -25,6 +25,8 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& path);
+// Creates or replaces the file with exactly these bytes.
+void writeFile(const std::filesystem::path& path, const std::string& content);
 
 // A test with a temporary folder ($TMPDIR) and a runtime folder ($XDG_RUNTIME_DIR; on Windows
 // %TMP%: where the app's run folder is made) of its own; the environment is restored when it ends.

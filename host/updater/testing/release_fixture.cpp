@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <fstream>
 #include <stdexcept>
 
 #include "common/testing/test_folders.h"
@@ -30,10 +29,6 @@ std::string base64(const std::string& bytes) {
                     bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   text.resize(text.size() - 1);  // the terminating zero
   return text;
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 void runMinisign(const std::vector<std::string>& args) {

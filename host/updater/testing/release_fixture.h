@@ -34,6 +34,5 @@ Release makeRelease(const std::filesystem::path& out, const std::string& version
 void runMinisign(const std::vector<std::string>& args);
 
 std::string base64(const std::string& bytes);
-void writeFile(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace voltwise::host::testing
