@@ -1,6 +1,6 @@
 // Any bytes as a sketch: the reader, the pin check and the run-output explanations must not crash
-// or throw, every use they report stands on a line of the text, and a pin they call known is one
-// the text could have written.
+// or throw, every use they report stands on a line of the text, a pin they call known is one the
+// text could have written, and the serial speed is one a port could run at.
 #include "help/sketch_reader.h"
 
 #include <algorithm>
@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (use.pin && (use.pin->value < 0 || use.pin->value > 9999)) std::abort();
     if ((use.call == PinCall::PinMode) == (use.mode == PinModeArg::None)) std::abort();
   }
+  if (const long speed = sketchSerialSpeed(code); speed < 1 || speed > kHighestSerialSpeed)
+    std::abort();
   for (const BoardProfile& board : boardProfiles()) {
     for (const Hint& hint : checkSketchPins(code, &lessonCircuitModel("nightlight"), board, "en"))
       if (hint.line < 1 || hint.line > lines || hint.text.empty()) std::abort();

@@ -242,6 +242,43 @@ bool isAssignment(std::string_view op) {
   return kOps.contains(op);
 }
 
+// A whole-number literal's value (any base, digit separators and suffixes allowed); nothing
+// when it is not one or is above `limit`.
+std::optional<long> integerValue(std::string_view text, long limit) {
+  std::string digits;
+  for (char c : text)
+    if (c != '\'') digits += c;
+  while (!digits.empty() && (digits.back() == 'u' || digits.back() == 'U' || digits.back() == 'l' ||
+                             digits.back() == 'L')) {
+    digits.pop_back();
+  }
+  int base = 10;
+  size_t start = 0;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    start = 2;
+  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'b' || digits[1] == 'B')) {
+    base = 2;
+    start = 2;
+  } else if (digits.size() > 1 && digits[0] == '0') {
+    base = 8;
+    start = 1;
+  }
+  if (start >= digits.size()) return std::nullopt;
+  long value = 0;
+  for (size_t i = start; i < digits.size(); ++i) {
+    const char c = digits[i];
+    int digit = 99;
+    if (isDigit(c)) digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit >= base) return std::nullopt;
+    value = value * base + digit;
+    if (value > limit) return std::nullopt;
+  }
+  return value;
+}
+
 // A variable as the sketch declares it: how often, with which value the only declaration gave.
 struct Variable {
   int declarations = 0;
@@ -259,30 +296,43 @@ class SketchFacts {
 
   const std::vector<Token>& tokens() const { return tokens_; }
 
-  std::optional<PinRef> resolve(std::span<const Token> expr, int depth = 0) const {
+  // The one token an expression stands for when the text fixes it for the whole sketch: the
+  // expression itself (in parentheses or not), or what a #define given once or a variable that
+  // never changes holds; nothing for anything else.
+  std::optional<Token> constant(std::span<const Token> expr, int depth = 0) const {
     while (expr.size() >= 2 && isPunct(expr.front(), "(") && isPunct(expr.back(), ")") &&
            closes(expr)) {
       expr = expr.subspan(1, expr.size() - 2);
     }
     if (expr.size() != 1 || depth > 16) return std::nullopt;
     const Token& token = expr.front();
-    if (token.kind == TokenKind::Number) return numberPin(token.text);
-    if (token.kind != TokenKind::Name) return std::nullopt;
+    if (token.kind != TokenKind::Name) return token;
     const std::string_view word = token.text;
     const bool ownName = defines_.contains(word) || variables_.contains(word);
-    if (!ownName) {
-      if (word == "LED_BUILTIN") return PinRef{PinRef::Kind::BuiltinLed, 0};
-      return analogPin(word);
-    }
+    if (!ownName) return token;
     if (defines_.contains(word) && variables_.contains(word)) return std::nullopt;
     if (auto found = defines_.find(word); found != defines_.end()) {
       if (found->second.ambiguous) return std::nullopt;
-      return resolve(found->second.value, depth + 1);
+      return constant(found->second.value, depth + 1);
     }
     const Variable& variable = variables_.find(word)->second;
     if (variable.declarations != 1 || variable.changed || variable.value.empty())
       return std::nullopt;
-    return resolve(variable.value, depth + 1);
+    return constant(variable.value, depth + 1);
+  }
+
+  std::optional<PinRef> resolve(std::span<const Token> expr) const {
+    const std::optional<Token> token = constant(expr);
+    if (!token) return std::nullopt;
+    if (token->kind == TokenKind::Number) {
+      // No board has this many pins: such a number is no pin at all.
+      const std::optional<long> value = integerValue(token->text, 9999);
+      if (!value) return std::nullopt;
+      return PinRef{PinRef::Kind::Number, static_cast<int>(*value)};
+    }
+    if (token->kind != TokenKind::Name) return std::nullopt;
+    if (token->text == "LED_BUILTIN") return PinRef{PinRef::Kind::BuiltinLed, 0};
+    return analogPin(token->text);
   }
 
  private:
@@ -294,42 +344,6 @@ class SketchFacts {
       if (isPunct(expr[i], ")") && --depth == 0) return i + 1 == expr.size();
     }
     return false;
-  }
-
-  static std::optional<PinRef> numberPin(std::string_view text) {
-    std::string digits;
-    for (char c : text)
-      if (c != '\'') digits += c;
-    while (!digits.empty() && (digits.back() == 'u' || digits.back() == 'U' ||
-                               digits.back() == 'l' || digits.back() == 'L')) {
-      digits.pop_back();
-    }
-    int base = 10;
-    size_t start = 0;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-      base = 16;
-      start = 2;
-    } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'b' || digits[1] == 'B')) {
-      base = 2;
-      start = 2;
-    } else if (digits.size() > 1 && digits[0] == '0') {
-      base = 8;
-      start = 1;
-    }
-    if (start >= digits.size()) return std::nullopt;
-    int value = 0;
-    for (size_t i = start; i < digits.size(); ++i) {
-      const char c = digits[i];
-      int digit = 99;
-      if (isDigit(c)) digit = c - '0';
-      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      if (digit >= base) return std::nullopt;
-      value = value * base + digit;
-      // No board has this many pins: such a number is no pin at all.
-      if (value > 9999) return std::nullopt;
-    }
-    return PinRef{PinRef::Kind::Number, value};
   }
 
   static std::optional<PinRef> analogPin(std::string_view word) {
@@ -493,6 +507,25 @@ std::vector<PinUse> readSketchPins(std::string_view code) {
     uses.push_back(use);
   }
   return uses;
+}
+
+long sketchSerialSpeed(std::string_view code) {
+  const SketchFacts facts(code);
+  const std::vector<Token>& tokens = facts.tokens();
+  for (size_t k = 0; k + 3 < tokens.size(); ++k) {
+    if (tokens[k].kind != TokenKind::Name || tokens[k].text != "Serial" ||
+        !isPunct(tokens[k + 1], ".") || tokens[k + 2].text != "begin" ||
+        !isPunct(tokens[k + 3], "(")) {
+      continue;
+    }
+    const std::vector<std::span<const Token>> args = arguments(tokens, k + 3);
+    const std::optional<Token> speed = args.empty() ? std::nullopt : facts.constant(args[0]);
+    const std::optional<long> value = speed && speed->kind == TokenKind::Number
+                                          ? integerValue(speed->text, kHighestSerialSpeed)
+                                          : std::nullopt;
+    return value && *value > 0 ? *value : kDefaultSerialSpeed;
+  }
+  return kDefaultSerialSpeed;
 }
 
 std::vector<std::string> sketchIdentifiers(std::string_view code) {

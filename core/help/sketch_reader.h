@@ -1,5 +1,6 @@
-// The sketch reader: which pins a sketch hands to the Arduino pin functions, and how. It reads the
-// code as tokens (comments, strings and characters skipped) and knows no board and no circuit.
+// The sketch reader: which pins a sketch hands to the Arduino pin functions, and how, and the speed
+// of its serial line. It reads the code as tokens (comments, strings and characters skipped) and
+// knows no board and no circuit.
 // A pin is only ever a fact of the text: a literal, A0…A19, LED_BUILTIN, or a name that holds one
 // of those for the whole sketch (a #define, or a variable declared once and never changed).
 // Anything else (a pin that comes from a loop, a parameter, a sum) is reported as unknown.
@@ -35,6 +36,16 @@ struct PinUse {
 // Every call of pinMode, digitalWrite, digitalRead, analogWrite, analogRead, tone and noTone, in
 // the order they are written. Never fails: any bytes are a sketch.
 std::vector<PinUse> readSketchPins(std::string_view code);
+
+inline constexpr long kDefaultSerialSpeed = 9600;
+// No board's serial port runs faster.
+inline constexpr long kHighestSerialSpeed = 4'000'000;
+
+// The speed (baud) of the sketch's Serial line: the number its first `Serial.begin(…)` is given
+// when the text fixes it (a literal, or a name that holds one for the whole sketch) and it lies
+// between 1 and kHighestSerialSpeed, else kDefaultSerialSpeed, which is also the answer for a
+// sketch that never calls it.
+long sketchSerialSpeed(std::string_view code);
 
 // The names written in the sketch outside comments, strings and directives, each once, in the
 // order they first appear.

@@ -127,6 +127,31 @@ TEST(ReadSketchPins, ReadsThePinsOfEveryLessonOnEveryBoard) {
   }
 }
 
+// The speed of the serial line: the first Serial.begin's number when the text fixes it, else 9600.
+TEST(SketchSerialSpeed, ReadsTheFirstSerialBeginTheTextFixes) {
+  const std::pair<const char*, long> cases[] = {
+      {"void setup() { pinMode(13, OUTPUT); }", 9600},
+      {"void setup() { Serial.begin(115200); }", 115200},
+      {"void setup() { Serial . begin ( 57'600UL ); }", 57600},
+      {"void setup() { Serial.begin(0x1C200, SERIAL_8N1); }", 115200},
+      {"#define BAUD 19200\nvoid setup() { Serial.begin(BAUD); }", 19200},
+      {"const long speed = (38400);\nvoid setup() { Serial.begin(speed); }", 38400},
+      {"long speed = 38400;\nvoid setup() { speed *= 2; Serial.begin(speed); }", 9600},
+      {"void setup() { Serial.begin(9600 * 2); }", 9600},
+      {"void setup() { Serial.begin(); }", 9600},
+      {"void setup() { Serial.begin(0); }", 9600},
+      {"void setup() { Serial.begin(99999999999); }", 9600},
+      {"// Serial.begin(300);\nvoid setup() { Serial1.begin(4800); "
+       "Serial.print(\"Serial.begin(1)\"); }",
+       9600},
+      {"void setup() { Serial.begin(250000); Serial.begin(9600); }", 250000},
+      {"void setup() { Serial.begin(", 9600},
+  };
+  for (const auto& [code, speed] : cases) EXPECT_EQ(sketchSerialSpeed(code), speed) << code;
+  for (const Lesson& lesson : lessonsForBoard(boardProfiles().front()))
+    EXPECT_EQ(sketchSerialSpeed(lesson.code.en), 9600) << lesson.id;
+}
+
 TEST(SketchIdentifiers, ListsTheNamesOfTheCodeOnce) {
   EXPECT_EQ(sketchIdentifiers("#define X 1\nint ledPin = 9; // note\nvoid f() { ledPin = \"s\"; }"),
             (std::vector<std::string>{"int", "ledPin", "void", "f"}));

@@ -1,5 +1,8 @@
 #include "tutor/system_prompt.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "tutor/prompt_text.h"
 
 namespace voltwise {
@@ -17,9 +20,10 @@ struct SystemPromptTexts {
   std::string_view codeTools;
   std::string_view circuitIntro;  // the circuit JSON and a line break follow
   std::string_view circuitTool;
-  std::string_view appChecks;  // the app's own findings follow, one "\n- " line each
-  std::string_view builtIn;    // the built-in list follows
-  std::string_view saved;      // the saved list follows, when there is one
+  std::string_view appChecks;    // the app's own findings follow, one "\n- " line each
+  std::string_view serialLines;  // the board's last lines follow, in a fenced block
+  std::string_view builtIn;      // the built-in list follows
+  std::string_view saved;        // the saved list follows, when there is one
   std::string_view saveTool;
   std::string_view replyIn;
 };
@@ -50,6 +54,9 @@ constexpr SystemPromptTexts kEnglish = {
     .appChecks =
         "\n\n[App checks] The app found these by itself, offline, before you (use them when "
         "they help, in your own kind words):",
+    .serialLines =
+        "\n\n[Serial monitor] The last lines the board sent to the app's Serial view (oldest "
+        "first; the kid sees them too):",
     .builtIn = "\nLoadable courses (use loadCourse with one of these ids): built-in — ",
     .saved = "; saved — ",
     .saveTool =
@@ -79,6 +86,8 @@ constexpr SystemPromptTexts kChinese = {
         "件)。聊天里仍要简短解释。",
     .appChecks =
         "\n\n【应用自检】应用自己(离线)先发现了这些问题(有帮助时,用你自己温和的话告诉小朋友):",
+    .serialLines =
+        "\n\n【串口监视器】板子最近发到应用「串口」视图里的几行(从旧到新,小朋友也看得到):",
     .builtIn = "\n可以打开的课程(loadCourse 用这些 id):内置 —— ",
     .saved = ";已保存 —— ",
     .saveTool = "。小朋友做出新东西、或电路改了很多时,可以用 saveCourse 起个好玩的短名字存下来。",
@@ -98,6 +107,39 @@ std::string courseList(const Json* list, const char* labelKey) {
     out += jsText(member(entry, "id")) + " = " + jsText(member(entry, labelKey));
   }
   return out;
+}
+
+// The board's last lines as one fenced block, each line cut short; the fence is longer than any run
+// of backticks in them, so no line can end the block early. Empty when there are none.
+std::string serialBlock(const Json* lines) {
+  constexpr std::size_t kLinesShown = 20;
+  constexpr std::size_t kLineBytes = 200;
+  std::vector<std::string> shown;
+  if (lines != nullptr && lines->is_array()) {
+    for (const Json& line : *lines)
+      if (line.is_string()) shown.push_back(line.get<std::string>());
+  }
+  if (shown.size() > kLinesShown)
+    shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(kLinesShown));
+  if (shown.empty()) return {};
+  std::size_t longestRun = 2;
+  for (std::string& line : shown) {
+    if (line.size() > kLineBytes) {
+      std::size_t cut = kLineBytes;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+      line.resize(cut);
+      line += "…";
+    }
+    std::size_t run = 0;
+    for (const char c : line) {
+      run = c == '`' ? run + 1 : 0;
+      longestRun = std::max(longestRun, run);
+    }
+  }
+  const std::string fence(longestRun + 1, '`');
+  std::string block = "\n" + fence;
+  for (const std::string& line : shown) block += "\n" + line;
+  return block + "\n" + fence;
 }
 
 }  // namespace
@@ -147,6 +189,8 @@ std::string buildSystemPrompt(const Json& context) {
       if (finding.is_string()) lines += "\n- " + finding.get<std::string>();
     if (!lines.empty()) (prompt += texts.appChecks) += lines;
   }
+  if (const std::string block = serialBlock(member(context, "serial")); !block.empty())
+    (prompt += texts.serialLines) += block;
 
   prompt += texts.builtIn;
   prompt += courseList(member(context, "lessons"), "title");

@@ -14,7 +14,9 @@ namespace voltwise {
 // "adcMax"}, "courseName": text or null (null: no course is open), "lessonTitle": text, "code":
 // text, "circuit": object or null, "lessons": [{"id", "title"}…], "saved": [{"id", "name"}…]},
 // and optionally "help": the texts of the app's own checks (pins, run output, circuit safety),
-// which get a marked section of their own; without any, the prompt is as it always was.
+// which get a marked section of their own, and "serial": the last lines the board sent (the last 20
+// are shown, each cut at 200 bytes), which get another; without either, the prompt is as it
+// always was.
 // Values are inserted as the page's template strings would insert them (a missing one reads
 // "undefined"); the circuit is written as JSON.stringify writes it. Any JSON value is accepted.
 std::string buildSystemPrompt(const Json& context);

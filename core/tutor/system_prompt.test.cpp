@@ -149,6 +149,44 @@ TEST(BuildSystemPrompt, GivesTheAppsChecksASectionOnlyWhenTheyFoundSomething) {
   EXPECT_TRUE(buildSystemPrompt(context).ends_with("用中文回答。"));
 }
 
+// The board's last lines get one marked section; with none the prompt is byte for byte the same.
+// At most the last 20 lines, each cut at 200 bytes (never inside a character), in a fence no
+// line can close.
+TEST(BuildSystemPrompt, GivesTheBoardsLastLinesASectionOnlyWhenThereAreSome) {
+  const Json base = plainContext();
+  const std::string without = buildSystemPrompt(base);
+  for (const char* serial : {R"([])", R"([1, null])", R"("512")", "null"}) {
+    Json context = base;
+    context["serial"] = Json::parse(serial);
+    EXPECT_EQ(buildSystemPrompt(context), without) << serial;
+  }
+
+  Json context = base;
+  context["help"] = Json::array({"Line 7: a ; is missing."});
+  context["serial"] = Json::array({"light: 0", 7, "```ok```"});
+  EXPECT_NE(buildSystemPrompt(context).find(
+                "- Line 7: a ; is missing.\n\n[Serial monitor] The last lines the board sent to "
+                "the app's Serial view (oldest first; the kid sees them too):\n````\nlight: "
+                "0\n```ok```\n````\nLoadable courses"),
+            std::string::npos)
+      << buildSystemPrompt(context);
+
+  Json many = Json::array();
+  for (int i = 1; i <= 25; ++i) many.push_back(std::to_string(i));
+  many.push_back(std::string(199, 'x') + "é" + "tail");
+  context = base;
+  context["lang"] = "zh";
+  context["serial"] = many;
+  const std::string prompt = buildSystemPrompt(context);
+  EXPECT_NE(
+      prompt.find("【串口监视器】板子最近发到应用「串口」视图里的几行(从旧到新,小朋友也看得到):"
+                  "\n```\n7\n8\n"),
+      std::string::npos)
+      << prompt;
+  EXPECT_EQ(prompt.find("\n6\n"), std::string::npos);
+  EXPECT_NE(prompt.find("\n25\n" + std::string(199, 'x') + "…\n```\n"), std::string::npos);
+}
+
 // Whatever the page hands over, a prompt comes back; missing values read as a template string
 // would insert them.
 TEST(BuildSystemPrompt, AnswersAnyInput) {

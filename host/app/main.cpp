@@ -122,8 +122,12 @@ AppContext buildContext() {
   settings.automation = options.automation;
   settings.reportFirstPaint = options.reportFirstPaint;
   const std::unique_ptr<Window> window = openWindow(std::move(settings));
-  PageBridge bridge(*window, worker, updates, secrets, context.version, postToMainThread,
-                    [&window](const std::string& reply) { window->postReply(reply); });
+  PageBridge bridge(
+      *window, worker, updates, secrets, context.version, postToMainThread,
+      [&window](const std::string& reply) { window->postReply(reply); },
+      [&window](const std::string& event, std::function<void()> handled) {
+        window->postEvent(event, std::move(handled));
+      });
   CrashRecovery crashes;
   instance.listen([&window] { window->bringToFront(); });
   const int exitCode = window->run({

@@ -118,6 +118,9 @@ class Window : public HostFacilities {
   virtual void evaluate(const std::string& script, std::function<void()> finished) = 0;
   // Delivers the bridge's answer `{id, ok, value}` (JSON text) to the page.
   virtual void postReply(const std::string& replyJson) = 0;
+  // Delivers the bridge's event `{name, value}` (JSON text) to the page's top document; `handled`
+  // runs once the page has handled it (or could not).
+  virtual void postEvent(const std::string& eventJson, std::function<void()> handled) = 0;
   // Loads the page again.
   virtual void reload() = 0;
   // Shows `html` in place of the page (the crash page, which carries its own policy).

@@ -1,7 +1,7 @@
 #include "toolchain/board_support.h"
 
+#include "common/utf8.h"
 #include "toolchain/process_runner.h"
-#include "toolchain/utf8.h"
 
 namespace voltwise::host {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "circuit/boards.h"
+#include "common/utf8.h"
 #include "toolchain/board_support.h"
 #include "toolchain/process_runner.h"
 #include "toolchain/sketch_folder.h"
 #include "toolchain/toolchain_locator.h"
-#include "toolchain/utf8.h"
 
 namespace voltwise::host {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "toolchain/utf8.h"
+#include "common/utf8.h"
 
 namespace voltwise::host {
 

@@ -99,3 +99,36 @@ export function bubbleTexts(page: Page): Promise<string[]> {
 export function lastBubble(page: Page): Promise<string | undefined> {
   return bubbleTexts(page).then((texts) => texts.at(-1));
 }
+
+/**
+ * A stand-in desktop host in the page, answering the bridge's calls as the real one would: one
+ * Mega on a port, and every run answered with `run` (its log, or with `ok` false the host's
+ * failure text). Other calls are refused. Its events are sent with `hostEvent`.
+ */
+export async function standInHost(context: BrowserContext, run: { ok: boolean; value: string }): Promise<void> {
+  await context.addInitScript((runAnswer: { ok: boolean; value: string }) => {
+    const page = window as unknown as Record<string, unknown>;
+    page.__voltwiseHost = { relayUrl: 'http://127.0.0.1:8787' };
+    window.addEventListener('message', (event: MessageEvent<{ voltwiseCall?: string }>) => {
+      if (typeof event.data?.voltwiseCall !== 'string') return;
+      const { id, name } = JSON.parse(event.data.voltwiseCall) as { id: number; name: string };
+      const reply = page.__voltwiseReply as (reply: unknown) => void;
+      if (name === 'list_ports') {
+        const port = { address: '/dev/ttyACM0', label: '/dev/ttyACM0', board: 'Arduino Mega 2560', fqbn: 'arduino:avr:mega' };
+        reply({ id, ok: true, value: [port] });
+      } else if (name === 'run_sketch') {
+        reply({ id, ...runAnswer });
+      } else {
+        reply({ id, ok: false, value: `${name} is not part of this stand-in` });
+      }
+    });
+  }, run);
+}
+
+/** Sends the page an event as the desktop host does. */
+export function hostEvent(page: Page, name: string, value: unknown): Promise<void> {
+  return page.evaluate(
+    (event) => (window as unknown as { __voltwiseEvent(e: unknown): void }).__voltwiseEvent(event),
+    { name, value },
+  );
+}

@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { bubbleTexts, eventually, lastBubble, openWorkspace, useBrowser } from './browser';
+import { bubbleTexts, eventually, lastBubble, openWorkspace, standInHost, useBrowser } from './browser';
 import { bareLedCourse as bareLed, mismatchedPinCourse as mismatched, savedCircuit, savedCourse, withCourses } from './fixtures';
 
 useBrowser();
@@ -15,30 +15,6 @@ const switchTo = (page: Page, lang: '中' | 'EN') => page.locator('.lang-switch 
 async function openCodeTab(page: Page, label = 'Code') {
   await page.locator('.tab-btn', { hasText: label }).click();
   await page.locator('.cm-content').waitFor();
-}
-
-/**
- * A stand-in desktop host in the page, answering the bridge's calls as the real one would: one
- * Mega on a port, and every run failing with `failure` (the host's text). Other calls are refused.
- */
-async function standInHost(context: BrowserContext, failure: string): Promise<void> {
-  await context.addInitScript((runFailure: string) => {
-    const page = window as unknown as Record<string, unknown>;
-    page.__voltwiseHost = { relayUrl: 'http://127.0.0.1:8787' };
-    window.addEventListener('message', (event: MessageEvent<{ voltwiseCall?: string }>) => {
-      if (typeof event.data?.voltwiseCall !== 'string') return;
-      const { id, name } = JSON.parse(event.data.voltwiseCall) as { id: number; name: string };
-      const reply = page.__voltwiseReply as (reply: unknown) => void;
-      if (name === 'list_ports') {
-        const port = { address: '/dev/ttyACM0', label: '/dev/ttyACM0', board: 'Arduino Mega 2560', fqbn: 'arduino:avr:mega' };
-        reply({ id, ok: true, value: [port] });
-      } else if (name === 'run_sketch') {
-        reply({ id, ok: false, value: runFailure });
-      } else {
-        reply({ id, ok: false, value: `${name} is not part of this stand-in` });
-      }
-    });
-  }, failure);
 }
 
 /** Records the system prompt of each tutor turn; the turn itself gets no answer. */
@@ -156,7 +132,7 @@ describe('a run that fails, with the desktop host', () => {
     let prompts: string[] = [];
     const course = savedCourse({ boardId: 'mega', code, circuit: { schemaVersion: 1, parts: [], nets: [] } });
     const page = await openWorkspace({ ...withCourses(course), lang }, async (context) => {
-      await standInHost(context, failure);
+      await standInHost(context, { ok: false, value: failure });
       prompts = await recordPrompts(context);
     });
     await openCodeTab(page, lang === 'en' ? 'Code' : '代码');
@@ -173,7 +149,7 @@ describe('a run that fails, with the desktop host', () => {
   it('shows nothing extra for a failure it does not know', async () => {
     const page = await openWorkspace(
       withCourses(savedCourse({ boardId: 'mega', code: runOutput('unknown-mistake.ino') })),
-      (context) => standInHost(context, runOutput('unknown-mistake.txt')),
+      (context) => standInHost(context, { ok: false, value: runOutput('unknown-mistake.txt') }),
     );
     await openCodeTab(page);
     await eventually(() => page.locator('.port-sel').inputValue()).toBe('/dev/ttyACM0');

@@ -16,6 +16,7 @@ using Json = nlohmann::ordered_json;
 
 enum class Route {
   command,
+  runSketch,
   saveTextFile,
   saveDialog,
   appVersion,
@@ -30,7 +31,7 @@ enum class Route {
 // Everything the page may ask of the host; any other name is refused.
 constexpr std::array<std::pair<std::string_view, Route>, 12> kPageNames{{
     {"list_ports", Route::command},
-    {"run_sketch", Route::command},
+    {"run_sketch", Route::runSketch},
     {"compile_sketch", Route::command},
     {"save_text_file", Route::saveTextFile},
     {"save_dialog", Route::saveDialog},
@@ -86,14 +87,19 @@ Result<SaveDialogOptions> decodeSaveDialogOptions(const Json& args) {
 
 PageBridge::PageBridge(HostFacilities& facilities, CommandWorker& worker, UpdateFacility& updates,
                        SecretFacility& secrets, std::string appVersion, PostToMainThread post,
-                       Deliver deliver)
+                       Deliver deliver, DeliverEvent deliverEvent)
     : facilities_(facilities),
       worker_(worker),
       updates_(updates),
       secrets_(secrets),
       appVersion_(std::move(appVersion)),
       post_(post),
-      deliver_(std::move(deliver)) {}
+      deliver_(std::move(deliver)),
+      deliverEvent_(std::move(deliverEvent)),
+      serial_(post, [this](std::uint64_t document, std::string_view name, Json value,
+                           std::function<void()> handled) {
+        pushEvent(document, name, std::move(value), std::move(handled));
+      }) {}
 
 void PageBridge::receive(std::string_view message) {
   // Values nested deeper than any real call are dropped while the message is read: copying a
@@ -118,6 +124,8 @@ void PageBridge::receive(std::string_view message) {
   switch (*route) {
     case Route::command:
       return runCommand(document, id, name, args);
+    case Route::runSketch:
+      return runSketch(document, id, args);
     case Route::saveTextFile:
       return handleSaveTextFile(document, id, args);
     case Route::saveDialog:
@@ -175,6 +183,25 @@ void PageBridge::handleSaveTextFile(std::uint64_t document, const Json& id, cons
 
 void PageBridge::runCommand(std::uint64_t document, const Json& id, std::string name, Json args) {
   worker_.submit(std::move(name), std::move(args), answerLater(document, id));
+}
+
+void PageBridge::runSketch(std::uint64_t document, const Json& id, Json args) {
+  serial_.runStarting(args);
+  worker_.submit("run_sketch", args, [this, post = post_, document, id, args](Result<Json> result) {
+    post([this, document, id, args, result = std::move(result)]() mutable {
+      const bool uploaded = result.ok();
+      answer(document, id, std::move(result));
+      if (document == document_ && !viewGone_) serial_.runEnded(document, args, uploaded);
+    });
+  });
+}
+
+void PageBridge::pushEvent(std::uint64_t document, std::string_view name, Json value,
+                           std::function<void()> handled) {
+  if (viewGone_ || document != document_) return handled();
+  deliverEvent_(Json{{"name", name}, {"value", std::move(value)}}.dump(
+                    -1, ' ', false, Json::error_handler_t::replace),
+                std::move(handled));
 }
 
 void PageBridge::answer(std::uint64_t document, const Json& id, Result<Json> result) {

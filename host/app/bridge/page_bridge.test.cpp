@@ -14,6 +14,9 @@
 #include <mutex>
 #include <string>
 
+#include "serial/testing/pseudo_terminal.h"
+#include "toolchain/testing/fake_arduino_cli.h"
+
 namespace voltwise::host {
 namespace {
 
@@ -32,6 +35,14 @@ void postToQueue(std::function<void()> task) {
   mainQueue.tasks.push_back(std::move(task));
   mainQueue.posted.notify_all();
 }
+
+// Tasks left over when a test ends are dropped: they belong to a bridge that is gone.
+struct ForgetsLeftoverTasks {
+  ~ForgetsLeftoverTasks() {
+    std::lock_guard lock(mainQueue.mutex);
+    mainQueue.tasks.clear();
+  }
+};
 
 bool runNextPostedTask() {
   std::unique_lock lock(mainQueue.mutex);
@@ -87,7 +98,14 @@ class MemoryStore final : public SecretStore {
   bool locked = false;
 };
 
-class PageBridgeTest : public ::testing::Test {
+// An event the page received, with the function that tells the host the page has handled it.
+struct PageEvent {
+  Json event;
+  std::function<void()> handled;
+  std::size_t repliesBefore;  // how many answers the page had received by then
+};
+
+class PageBridgeTest : public testing::FakeArduinoCliTest {
  protected:
   Json send(const Json& message) { return sendText(message.dump()); }
   Json sendText(std::string_view text) {
@@ -96,6 +114,7 @@ class PageBridgeTest : public ::testing::Test {
     return replies.size() > before ? replies.back() : Json();
   }
 
+  ForgetsLeftoverTasks forgetsLeftoverTasks;  // first: goes after the bridge and its threads
   RecordingFacilities facilities;
   CommandWorker worker;
   // Plain HTTP to another machine is refused before any connection is made.
@@ -106,10 +125,17 @@ class PageBridgeTest : public ::testing::Test {
   KeyProtection protection{&memory};
   SecretFacility secrets{protection};
   std::vector<Json> replies;
-  PageBridge bridge{
-      facilities, worker, updates, secrets, "0.3.2", postToQueue, [this](const std::string& text) {
-        replies.push_back(Json::parse(text));
-      }};
+  std::vector<PageEvent> events;
+  PageBridge bridge{facilities,
+                    worker,
+                    updates,
+                    secrets,
+                    "0.3.2",
+                    postToQueue,
+                    [this](const std::string& text) { replies.push_back(Json::parse(text)); },
+                    [this](const std::string& text, std::function<void()> handled) {
+                      events.push_back({Json::parse(text), std::move(handled), replies.size()});
+                    }};
 
   // Sends a call whose answer comes through the main loop and gives that answer.
   Json sendAndWait(const Json& message) {
@@ -421,6 +447,161 @@ TEST_F(PageBridgeTest, DropsEveryAnswerOnceTheViewIsGone) {
   facilities.pending("/tmp/late.ino");
   ASSERT_TRUE(runNextPostedTask());
   EXPECT_TRUE(replies.empty());
+}
+
+// The board's serial output: a pseudo-terminal is the board, the fake arduino-cli "uploads" to it.
+class SerialOutputTest : public PageBridgeTest {
+ protected:
+  // Runs the main loop's tasks until `done` holds.
+  static bool runTasksUntil(const std::function<bool()>& done) {
+    while (!done()) {
+      if (!runNextPostedTask()) return false;
+    }
+    return true;
+  }
+
+  // The events the page received with this name, oldest first.
+  std::vector<Json> received(std::string_view name) const {
+    std::vector<Json> values;
+    for (const PageEvent& page : events)
+      if (page.event["name"] == name) values.push_back(page.event["value"]);
+    return values;
+  }
+
+  static Json runArgs(const std::string& port, const std::string& code = "void setup() {}") {
+    return {{"code", code}, {"fqbn", "arduino:avr:mega"}, {"core", "arduino:avr"}, {"port", port}};
+  }
+
+  // Runs a sketch and waits for its answer and for the events that follow it.
+  Json run(const Json& args, std::size_t eventsAfter = 1) {
+    const std::size_t before = events.size();
+    const Json reply = sendAndWait({{"id", ++lastId}, {"name", "run_sketch"}, {"args", args}});
+    EXPECT_TRUE(runTasksUntil([&] { return events.size() >= before + eventsAfter; }));
+    return reply;
+  }
+
+  testing::PseudoTerminal board;
+  int lastId = 0;
+};
+
+// After an upload the page hears the board at the sketch's speed, after the run's answer; lines go
+// one batch at a time, the next only once the page has handled the last, never more than the
+// monitor keeps however fast the board sends.
+TEST_F(SerialOutputTest, ListensAfterAnUploadAndSendsOneBatchAtATime) {
+  EXPECT_EQ(run(runArgs(board.port(), "void setup() { Serial.begin(115200); }"))["ok"], true);
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(events[0].event, (Json{{"name", "serialOpened"},
+                                   {"value", {{"port", board.port()}, {"speed", 115200}}}}));
+  EXPECT_EQ(events[0].repliesBefore, 1U);
+  EXPECT_TRUE(board.listenedTo());
+
+  std::string flood;
+  for (int i = 0; i < 5000; ++i) flood += std::to_string(i) + "\r\n";
+  ASSERT_TRUE(board.send(flood));
+  std::size_t lines = 0;
+  std::size_t missed = 0;
+  std::string last;
+  std::size_t handledUpTo = 1;  // the events before this one have been handled
+  ASSERT_TRUE(runTasksUntil([&] {
+    for (; handledUpTo < events.size(); ++handledUpTo) {
+      if (handledUpTo + 1 != events.size()) {
+        ADD_FAILURE() << "a batch was sent before the last was handled";
+        return true;
+      }
+      const Json& value = events[handledUpTo].event["value"];
+      EXPECT_LE(value["lines"].size(), SerialMonitor::kKeptLines);
+      lines += value["lines"].size();
+      missed += value["missed"].get<std::size_t>();
+      last = value["lines"].back();
+      events[handledUpTo].handled();
+    }
+    return last == "4999";
+  }));
+  EXPECT_EQ(lines + missed, 5000U);
+}
+
+// A run that uploads closes the port first (an open port blocks the upload) and listens again
+// after it, at the new sketch's speed; a run that only compiles, or fails, leaves things as they
+// are.
+TEST_F(SerialOutputTest, ClosesThePortForAnUploadAndListensAgainAfterIt) {
+  run(runArgs(board.port()));
+  ASSERT_EQ(received("serialOpened").size(), 1U);
+
+  const std::filesystem::path gate = tempDir() / "upload.gate";
+  setScenario(Json{{"commands", {{"upload", {{"waitFor", gate.string()}}}}}}.dump());
+  send({{"id", ++lastId},
+        {"name", "run_sketch"},
+        {"args",
+         runArgs(board.port(), "#define SPEED 57600\nvoid setup() { Serial.begin(SPEED); }")}});
+  EXPECT_EQ(received("serialEnded"),
+            std::vector<Json>{(Json{{"reason", "newUpload"}, {"detail", ""}})});
+  ASSERT_TRUE(testing::waitUntil([&] {
+    const std::vector<testing::CommandLine> commands = commandLines();
+    return !commands.empty() && commands.back()[0] == "upload";
+  }));
+  EXPECT_FALSE(board.listenedTo());
+  std::ofstream(gate).put('\n');
+  ASSERT_TRUE(runTasksUntil([&] { return received("serialOpened").size() == 2; }));
+  EXPECT_EQ(received("serialOpened")[1]["speed"], 57600);
+  EXPECT_TRUE(board.listenedTo());
+
+  setScenario("");
+  const std::size_t before = events.size();
+  EXPECT_EQ(run(runArgs(""), 0)["ok"], true);
+  setScenario(Json{{"commands", {{"compile", {{"exit", 1}}}}}}.dump());
+  EXPECT_EQ(run(runArgs(board.port()), 1)["ok"], false);
+  // The failed run closed the port for its upload and opens nothing.
+  EXPECT_EQ(events.size(), before + 1);
+  EXPECT_EQ(events.back().event["value"]["reason"], "newUpload");
+}
+
+// The board goes away: what it sent last comes first, then the end, and no thread or descriptor is
+// left. A port that cannot be opened says so.
+TEST_F(SerialOutputTest, SaysWhenThePortIsGoneOrCannotBeOpened) {
+  const int threads = testing::runningThreads();
+  run(runArgs(board.port()));
+  ASSERT_TRUE(board.send("last words\n"));
+  ASSERT_TRUE(runTasksUntil([&] { return received("serialLines").size() == 1; }));
+  const int descriptorsWhileOpen = testing::openDescriptors();
+  board.close();
+  ASSERT_TRUE(runTasksUntil([&] { return !received("serialEnded").empty(); }));
+  EXPECT_EQ(received("serialEnded")[0]["reason"], "portGone");
+  EXPECT_EQ(received("serialLines")[0]["lines"], Json::array({"last words"}));
+  // The board's end, the port and the monitor's wake-up pipe.
+  EXPECT_LE(testing::openDescriptors(), descriptorsWhileOpen - 4);
+  EXPECT_TRUE(testing::waitUntil([&] { return testing::runningThreads() <= threads; }));
+
+  run(runArgs("/nonexistent/ttyACM9"));
+  EXPECT_EQ(events.back().event,
+            (Json{{"name", "serialEnded"},
+                  {"value",
+                   {{"reason", "cannotOpen"},
+                    {"detail", "/nonexistent/ttyACM9: No such file or directory (os error 2)"}}}}));
+}
+
+// Events belong to the document that ran the sketch: a new document, or no view, stops listening,
+// and a run that ends after the page changed opens nothing.
+TEST_F(SerialOutputTest, StopsListeningWhenThePageChanges) {
+  run(runArgs(board.port()));
+  ASSERT_TRUE(board.listenedTo());
+  bridge.documentChanged();
+  EXPECT_FALSE(board.listenedTo());
+
+  const std::filesystem::path gate = tempDir() / "upload.gate";
+  setScenario(Json{{"commands", {{"upload", {{"waitFor", gate.string()}}}}}}.dump());
+  send({{"id", ++lastId}, {"name", "run_sketch"}, {"args", runArgs(board.port())}});
+  bridge.documentChanged();
+  std::ofstream(gate).put('\n');
+  ASSERT_TRUE(runNextPostedTask());
+  EXPECT_FALSE(board.listenedTo());
+  EXPECT_EQ(events.size(), 1U);
+
+  setScenario("");
+  run(runArgs(board.port()));
+  ASSERT_TRUE(board.listenedTo());
+  bridge.viewGone();
+  EXPECT_FALSE(board.listenedTo());
+  EXPECT_EQ(events.size(), 2U);
 }
 
 }  // namespace

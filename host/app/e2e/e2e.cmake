@@ -24,6 +24,8 @@ endfunction()
 voltwise_desktop_tests(desktop.test.mjs page bridge window run_sketch save_dialog clipboard restart
                        single_window answer_after_close)
 voltwise_desktop_tests(run.test.mjs run_two_boards run_compile_error run_no_board run_responsive)
+# A pseudo-terminal is the board (Python's pty module holds its end).
+voltwise_desktop_tests(serial.test.mjs serial_monitor serial_flood)
 voltwise_desktop_tests(storage.test.mjs restart_keeps_course crash_reloads_course crash_loop_shows_help)
 voltwise_desktop_tests(tutor.test.mjs tutor_reply_and_code tutor_circuit_and_run tutor_no_relay)
 

@@ -1,9 +1,11 @@
 // Pictures of the desktop window in both languages, for looking at (not a test): the tutor's
-// streamed reply with its code block and button, a circuit it changed, its confirmation bar, and
-// the run flow's numbered port list, run bar, successful and failed console.
+// streamed reply with its code block and button, a circuit it changed, its confirmation bar, the
+// run flow's numbered port list, run bar, successful and failed console, and the board's lines in
+// the Serial and Plot views (a pseudo-terminal is the board).
 //   cmake --build --preset default --target desktop-screenshots   (writes build/desktop-screens/)
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { Board } from './board.mjs';
 import { home, runCase, Session, startStandInRelay, waitUntil } from './desktop-driver.mjs';
 import { bubbles, openCodePanel, runBar, say, waitForBubble } from './workspace.mjs';
 
@@ -116,6 +118,37 @@ await runCase(
         await shoot(failing, `${lang}-run-4-failed`);
       }
       await failing.end();
+
+      // The night light's readings, light and dark, as a board in a room getting darker would send.
+      const board = await Board.start();
+      const boardListing = JSON.stringify({
+        detected_ports: [{ ...MEGA, port: { address: board.port, label: board.port, protocol: 'serial' } }],
+      });
+      const readings = Array.from({ length: 160 }, (_, i) => {
+        const light = Math.round(620 + 260 * Math.sin(i / 9) - i * 2);
+        return `light:${light},dark:${light < 500 ? 1 : 0}\r\n`;
+      }).join('');
+      const serial = await Session.start({ scenario: { commands: { 'board list': { stdout: boardListing } } } });
+      const serialText = () => serial.script(`return document.querySelector('.serial-lines')?.textContent ?? ''`);
+      for (const lang of LANGS) {
+        await switchLanguage(serial, lang);
+        await openCodePanel(serial);
+        const opened = async () => (await serialText()).split('🔌').length;
+        const openedBefore = await opened();
+        await serial.click('.btn-run');
+        await waitUntil('the Serial view listening', async () => (await opened()) > openedBefore);
+        await board.send(readings);
+        await waitUntil('the readings', async () => (await serialText()).endsWith(readings.slice(-24).replaceAll('\r', '')));
+        await shoot(serial, `${lang}-serial-1-lines`);
+        await serial.click('.output-tab:nth-child(3)');
+        await serial.find('.plot-chart canvas');
+        await shoot(serial, `${lang}-serial-2-plot`);
+        await serial.click('.output-tab:nth-child(2)');
+      }
+      board.unplug();
+      await waitUntil('the board gone', async () => (await serialText()).includes('🔌 板子不见了'));
+      await shoot(serial, 'zh-serial-3-board-gone');
+      await serial.end();
     },
   },
   { timeLimitMs: 600_000 },

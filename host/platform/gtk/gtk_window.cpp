@@ -69,6 +69,7 @@ class GtkAppWindow final : public Window {
   void postReply(const std::string& replyJson) override {
     evaluate("window.__voltwiseReply && window.__voltwiseReply(" + replyJson + ");", {});
   }
+  void postEvent(const std::string& eventJson, std::function<void()> handled) override;
   void reload() override { webkit_web_view_reload(view_); }
   void showHtml(const std::string& html) override {
     webkit_web_view_load_html(view_, html.c_str(), nullptr);
@@ -171,6 +172,23 @@ void GtkAppWindow::evaluate(const std::string& script, std::function<void()> fin
         (*then)();
       },
       new std::function<void()>(std::move(finished)));
+}
+
+// The event goes in as an argument of one unchanging function: a flood of events is then a flood
+// of data, not of new scripts for the page to compile.
+void GtkAppWindow::postEvent(const std::string& eventJson, std::function<void()> handled) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "event", "s", eventJson.c_str());
+  webkit_web_view_call_async_javascript_function(
+      view_, "window.__voltwiseEvent && window.__voltwiseEvent(JSON.parse(event));", -1,
+      g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+      [](GObject*, GAsyncResult*, gpointer done) {
+        const std::unique_ptr<std::function<void()>> then(
+            static_cast<std::function<void()>*>(done));
+        (*then)();
+      },
+      new std::function<void()>(std::move(handled)));
 }
 
 Result<void> GtkAppWindow::restart() {

@@ -13,15 +13,6 @@ namespace voltwise::host::testing {
 
 namespace fs = std::filesystem;
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-  const auto giveUp = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 fs::path FakeArduinoCliTest::fakeTool() {
 #ifdef _WIN32
   return fs::path(VOLTWISE_FAKE_ARDUINO_CLI_DIR) / "arduino-cli.exe";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/testing/test_folders.h"
+#include "common/testing/wait_until.h"
 
 namespace voltwise::host::testing {
 
@@ -34,11 +35,6 @@ class FakeArduinoCliTest : public PrivateFoldersTest {
   // tools/fake-arduino-cli/arduino-cli (Windows: the arduino-cli.exe built from it)
   static std::filesystem::path fakeTool();
 };
-
-// Polls `condition` until it holds (true) or the deadline passes (false): for waiting on another
-// process, which has no way to tell us.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
 // Fails the test unless the process whose id `pidFile` holds stops running (it may linger briefly
 // as a zombie of init).

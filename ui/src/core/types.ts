@@ -99,6 +99,8 @@ export interface SystemPromptContext {
   saved: readonly { id: string; name: string }[];
   /** The texts of the app's own checks (pins, the last run, circuit safety); none: leave out. */
   help?: readonly string[];
+  /** The last lines the board sent to the Serial view this session; none: leave out. */
+  serial?: readonly string[];
 }
 
 // The offline help's findings (the core module hands them over as JSON).

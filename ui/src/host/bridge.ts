@@ -5,7 +5,9 @@
 // `{voltwiseCall: text}`; the host's own script (which page scripts cannot reach, and which runs
 // only in the app's top-level document) passes it to the host. The host answers exactly once per
 // id by calling `window.__voltwiseReply` with `{id, ok, value}`, where `value` is the result, or
-// the failure text when `ok` is false. In a plain browser (the web preview) `hostInfo()` is null.
+// the failure text when `ok` is false. Events of the host's own (the board's serial output) come
+// the same way, as `window.__voltwiseEvent({name, value})`, only to the document they were made
+// for. In a plain browser (the web preview) `hostInfo()` is null.
 
 export interface HostInfo {
   /** Base URL of the chat relay this build talks to. */
@@ -18,9 +20,15 @@ interface HostReply {
   value: unknown;
 }
 
+interface HostEvent {
+  name: string;
+  value: unknown;
+}
+
 interface HostWindow {
   __voltwiseHost?: HostInfo;
   __voltwiseReply?: (reply: HostReply) => void;
+  __voltwiseEvent?: (event: HostEvent) => void;
   __voltwiseClosing?: () => void;
   location: { origin: string };
   postMessage(message: { voltwiseCall: string }, targetOrigin: string): void;
@@ -58,6 +66,19 @@ hostWindow.__voltwiseClosing = () => {
 export function onHostClosing(handler: () => void): () => void {
   closingHandlers.add(handler);
   return () => closingHandlers.delete(handler);
+}
+
+const eventHandlers = new Map<string, Set<(value: unknown) => void>>();
+hostWindow.__voltwiseEvent = ({ name, value }: HostEvent) => {
+  for (const handler of eventHandlers.get(name) ?? []) handler(value);
+};
+
+/** Runs `handler` with each event of this name the host sends; gives the function that stops it. */
+export function onHostEvent(name: string, handler: (value: unknown) => void): () => void {
+  const handlers = eventHandlers.get(name) ?? new Set();
+  eventHandlers.set(name, handlers);
+  handlers.add(handler);
+  return () => handlers.delete(handler);
 }
 
 /** Calls a host command or facility; resolves with its value or rejects with the host's text. */

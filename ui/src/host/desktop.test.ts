@@ -81,6 +81,24 @@ describe('the desktop updater', () => {
 });
 
 describe('the desktop toolchain', () => {
+  it("hears the board's serial line from the host's events until it stops listening", () => {
+    const heard: unknown[] = [];
+    const stop = desktop.toolchain.watchSerial((event) => heard.push(event));
+    const send = (name: string, value: unknown) =>
+      (globalThis as unknown as { __voltwiseEvent(event: unknown): void }).__voltwiseEvent({ name, value });
+    send('serialOpened', { port: '/dev/ttyACM0', speed: 9600 });
+    send('serialLines', { lines: ['512'], missed: 2 });
+    send('somethingElse', {});
+    send('serialEnded', { reason: 'portGone', detail: 'Input/output error (os error 5)' });
+    stop();
+    send('serialLines', { lines: ['late'], missed: 0 });
+    expect(heard).toEqual([
+      { kind: 'opened', port: '/dev/ttyACM0', speed: 9600 },
+      { kind: 'lines', lines: ['512'], missed: 2 },
+      { kind: 'ended', reason: 'portGone', detail: 'Input/output error (os error 5)' },
+    ]);
+  });
+
   it('lists ports and runs a sketch with the request as the arguments', async () => {
     const port = { address: '/dev/ttyACM0', label: 'Mega', board: 'Arduino Mega', fqbn: 'arduino:avr:mega' };
     const request = { code: 'void setup(){}', fqbn: 'arduino:avr:mega', core: 'arduino:avr', coreIndexUrl: null, port: '/dev/ttyACM0' };

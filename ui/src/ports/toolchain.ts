@@ -1,5 +1,5 @@
-// ToolchainPort: listing serial ports and running a sketch on a board (the desktop host's adapter
-// is in host/).
+// ToolchainPort: listing serial ports, running a sketch on a board, and what the board then sends
+// back over its serial line (the desktop host's adapter is in host/).
 import { portSlot } from './slot';
 
 export interface PortInfo {
@@ -17,12 +17,26 @@ export interface RunRequest {
   port: string | null;
 }
 
+/** Why the board's serial line ended. */
+export type SerialEndReason = 'portGone' | 'cannotOpen' | 'newUpload';
+
+/**
+ * The board's serial line after an upload: the port opened at the sketch's speed, lines (with
+ * how many came too fast to be passed on before them), and its end.
+ */
+export type SerialEvent =
+  | { kind: 'opened'; port: string; speed: number }
+  | { kind: 'lines'; lines: readonly string[]; missed: number }
+  | { kind: 'ended'; reason: SerialEndReason; detail: string };
+
 export interface ToolchainPort {
   /** Whether compiling and uploading can work here. */
   readonly available: boolean;
   listPorts(): Promise<PortInfo[]>;
   /** Compiles and uploads; resolves with the run's log, rejects with the host's text. */
   run(request: RunRequest): Promise<string>;
+  /** Hears the board's serial line after every upload; gives the function that stops it. */
+  watchSerial(listener: (event: SerialEvent) => void): () => void;
 }
 
 /** The web preview cannot reach a board. */
@@ -30,6 +44,7 @@ export const webPreviewToolchain: ToolchainPort = {
   available: false,
   listPorts: () => Promise.resolve([]),
   run: () => Promise.reject(new Error('toolchain-unavailable')),
+  watchSerial: () => () => undefined,
 };
 
 const slot = portSlot<ToolchainPort>('ToolchainPort', 'setToolchainAdapter');

@@ -3,6 +3,7 @@ import { type Core, type Help, loadCore, loadHelp } from '../core';
 import {
   type PortInfo,
   type RunRequest,
+  type SerialEvent,
   setToolchainAdapter,
   type ToolchainPort,
   webPreviewToolchain,
@@ -13,6 +14,7 @@ import { MemoryStorage } from '../../test-support/memory-storage';
 import { en, runHint, zh } from '../strings';
 import { WorkspaceModel } from '../workspace/model';
 import { RUN_TIME_LIMIT_MS, RunFlow } from './run-flow';
+import { followSerialOutput } from './serial-flow';
 
 const mega: PortInfo = {
   address: '/dev/ttyACM0',
@@ -29,6 +31,7 @@ class ScriptedHost implements ToolchainPort {
   listCalls = 0;
   readonly requests: RunRequest[] = [];
   private answers: { resolve(log: string): void; reject(error: unknown): void }[] = [];
+  readonly serialListeners = new Set<(event: SerialEvent) => void>();
 
   listPorts(): Promise<PortInfo[]> {
     this.listCalls++;
@@ -39,6 +42,16 @@ class ScriptedHost implements ToolchainPort {
   run(request: RunRequest): Promise<string> {
     this.requests.push(request);
     return new Promise((resolve, reject) => this.answers.push({ resolve, reject }));
+  }
+
+  watchSerial(listener: (event: SerialEvent) => void) {
+    this.serialListeners.add(listener);
+    return () => this.serialListeners.delete(listener);
+  }
+
+  /** The board's serial line as the host would tell it. */
+  serial(event: SerialEvent) {
+    for (const listener of this.serialListeners) listener(event);
   }
 
   answer(log: string) {
@@ -408,5 +421,39 @@ describe('runCurrentSketch', () => {
         { role: 'system', text: en.webPreviewMsg },
       ]);
     });
+  });
+});
+
+describe("the board's serial line", () => {
+  it('follows the host into the feed, shows the Serial view once the port opens, and the console while a run goes', async () => {
+    const { model, flow } = start({ ports: [mega], selectedPort: mega.address, consoleText: '✅ Flashed' });
+    const stop = followSerialOutput(model);
+    // A port that cannot be opened: the Serial view is there to say why, the console stays.
+    host.serial({ kind: 'ended', reason: 'cannotOpen', detail: 'Permission denied (os error 13)' });
+    expect(model.state).toMatchObject({ serialShown: true, outputView: 'console' });
+    host.serial({ kind: 'opened', port: mega.address, speed: 115200 });
+    expect(model.state).toMatchObject({ serialShown: true, outputView: 'serial' });
+    host.serial({ kind: 'lines', lines: ['512', 'light:3'], missed: 0 });
+    host.serial({ kind: 'lines', lines: ['4'], missed: 7 });
+    host.serial({ kind: 'ended', reason: 'newUpload', detail: '' });
+    expect(model.serial.shown).toEqual([
+      { kind: 'note', note: { kind: 'ended', reason: 'cannotOpen', detail: 'Permission denied (os error 13)' } },
+      { kind: 'note', note: { kind: 'opened', port: mega.address, speed: 115200 } },
+      { kind: 'line', text: '512', reading: 1 },
+      { kind: 'line', text: 'light:3', reading: 2 },
+      { kind: 'note', note: { kind: 'missed', count: 7 } },
+      { kind: 'line', text: '4', reading: 10 },
+      { kind: 'note', note: { kind: 'ended', reason: 'newUpload', detail: '' } },
+    ]);
+
+    const running = flow.runCurrentSketch();
+    expect(model.state.outputView).toBe('console');
+    host.answer('✅ Flashed to the board 🎉\n');
+    await running;
+    expect(model.state.outputView).toBe('console');
+
+    stop();
+    host.serial({ kind: 'lines', lines: ['after'], missed: 0 });
+    expect(model.serial.recentLines).toEqual(['512', 'light:3', '4']);
   });
 });

@@ -140,6 +140,7 @@ export class RunFlow {
       runInProgress: true,
       elapsedSeconds: 0,
       consoleText: '⏳…',
+      outputView: 'console',
     });
     this.say(this.model.strings.compiling);
     const ticker = setInterval(

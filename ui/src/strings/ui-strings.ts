@@ -2,6 +2,7 @@
 // The texts are written for children; emoji, arrows and the exact punctuation (the Chinese texts
 // mix ASCII and full-width marks on purpose) are part of them and must not be "tidied".
 import type { Lang } from '../core';
+import type { SerialEndReason } from '../ports/toolchain';
 import { en } from './en';
 import { zh } from './zh';
 
@@ -180,6 +181,35 @@ export interface UiStrings {
   pinHintsLabel: string;
   /** Accessible name of the circuit panel's safety hints. */
   safetyHintsLabel: string;
+  /** Accessible name of the tabs under ▶ Run (the console, the serial lines, the plot). */
+  outputLabel: string;
+  /** Tab of the run's text, after "📜 ". */
+  outputConsole: string;
+  /** Tab of the board's serial lines, after "📟 ". */
+  outputSerial: string;
+  /** Tab of the board's numbers drawn over time, after "📈 ". */
+  outputPlot: string;
+  /** Serial and Plot views: the button that holds the view, and the one that lets it go on. */
+  serialPause: string;
+  serialResume: string;
+  /** Serial and Plot views: the button that empties them. */
+  serialClear: string;
+  /** Serial view: the switch that keeps the newest line in sight. */
+  serialKeepScrolling: string;
+  /** Serial view before the board has sent a line. */
+  serialWaiting: string;
+  /** Serial view note: the board's port was opened. */
+  serialOpened: (port: string, speed: number) => string;
+  /** Serial view note: why the board's lines stopped. */
+  serialEnded: Readonly<Record<SerialEndReason, string>>;
+  /** Serial view note: lines that came too fast to be shown. */
+  serialMissed: (count: number) => string;
+  /** Plot view before a line with a number has come. */
+  plotEmpty: string;
+  /** Plot legend name of the line numbers along the bottom. */
+  plotLine: string;
+  /** Plot legend name of a line's unlabelled number by its place (from 1). */
+  plotSeries: (place: number) => string;
   /** The quick-action row, in order. */
   quickActions: readonly QuickAction[];
 }

@@ -246,6 +246,21 @@ describe('a tutor turn', () => {
     expect(ws.state.tutorBusy).toBe(false);
   });
 
+  it("shows the tutor the board's last lines once some have come, and nothing of them before", async () => {
+    const { ws } = start({ [storageKeys.childProfile]: mia });
+    ws.flows.sendTurn('hi', 'hi');
+    const without = relay.last.request.system;
+    expect(without).not.toContain('[Serial monitor]');
+    await relay.answer('Hi!');
+
+    ws.serial.linesArrived(Array.from({ length: 25 }, (_, i) => `light:${i}`));
+    ws.flows.sendTurn('why does it print 0?', 'why does it print 0?');
+    expect(relay.last.request.system).toContain('\n```\nlight:5\nlight:6\n');
+    expect(relay.last.request.system).toContain('light:24\n```\n');
+    const [before, section] = relay.last.request.system.split('\n\n[Serial monitor]');
+    expect(before + section.slice(section.indexOf('```\nLoadable courses') + 3)).toBe(without);
+  });
+
   it('speaks Chinese in the prompt and the failure after a language switch', async () => {
     const { ws } = start({ [storageKeys.childProfile]: mia });
     ws.switchLanguage('zh');

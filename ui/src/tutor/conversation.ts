@@ -148,6 +148,7 @@ export class TutorConversation {
       lessons: ws.lessons.map((lesson) => ({ id: lesson.id, title: lesson.title[lang] })),
       saved: listCourses().map((course) => ({ id: course.id, name: course.name })),
       help: ws.appChecks,
+      serial: ws.serial.recentLines,
     };
   }
 

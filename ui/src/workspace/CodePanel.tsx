@@ -1,5 +1,6 @@
 import { CodeEditor } from '../editor/CodeEditor';
 import { toolchain } from '../ports/toolchain';
+import { RunOutput } from './RunOutput';
 import { copyCode, saveSketch } from './sketch-file';
 import type { ScreenProps } from './use-model-state';
 
@@ -68,7 +69,7 @@ export function CodePanel({ model, state }: ScreenProps) {
         </button>
       </div>
       {state.consoleHelp !== '' && <div class="console-help">{`💡 ${state.consoleHelp}`}</div>}
-      {state.consoleText !== '' && <pre class="console">{state.consoleText}</pre>}
+      <RunOutput model={model} state={state} />
     </section>
   );
 }

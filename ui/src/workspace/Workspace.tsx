@@ -3,6 +3,7 @@ import { LoadDialog } from '../dialogs/LoadDialog';
 import { SettingsDialog } from '../dialogs/SettingsDialog';
 import { toolchain } from '../ports/toolchain';
 import { updater } from '../ports/updater';
+import { followSerialOutput } from '../run/serial-flow';
 import { ChatColumn } from './ChatColumn';
 import { CircuitPanel } from './CircuitPanel';
 import { CodePanel } from './CodePanel';
@@ -21,6 +22,7 @@ export function Workspace({ model }: { model: WorkspaceModel }) {
   }, [model]);
 
   useEffect(() => watchPage(model), [model]);
+  useEffect(() => followSerialOutput(model), [model]);
 
   return (
     <div class="app">

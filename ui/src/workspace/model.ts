@@ -3,6 +3,7 @@
 // State is always readable at its latest value (`state`), also from work started earlier.
 import type { BoardProfile, CircuitModel, Core, Help, Hint, Lang, Lesson, TutorAction } from '../core';
 import type { PortInfo } from '../ports/toolchain';
+import { SerialFeed } from '../serial/serial-feed';
 import type { UpdateOffer } from '../ports/updater';
 import {
   type ChildProfile,
@@ -19,6 +20,9 @@ import {
 } from '../store';
 import { uiStrings } from '../strings';
 import { type ChatBubble, lessonLine, welcomeBubbles } from '../tutor/bubbles';
+
+/** The views under ▶ Run: the run's text, the board's serial lines, its numbers drawn. */
+export type OutputView = 'console' | 'serial' | 'plot';
 
 export interface WorkspaceState {
   lang: Lang;
@@ -40,6 +44,10 @@ export interface WorkspaceState {
   consoleHelp: string;
   /** Whether the offline checks have loaded (until then every hint list is empty). */
   helpLoaded: boolean;
+  /** Which view the space under ▶ Run shows. */
+  outputView: OutputView;
+  /** Whether the board has been listened to this session (the Serial and Plot views are there). */
+  serialShown: boolean;
   elapsedSeconds: number;
   updateOffer: UpdateOffer | null;
   updateInProgress: boolean;
@@ -91,6 +99,8 @@ export const COURSE_SAVE_DELAY_MS = 700;
 
 export class WorkspaceModel {
   flows: WorkspaceFlows = idleFlows;
+  /** What the board sends over its serial line, for the Serial and Plot views and the tutor. */
+  readonly serial = new SerialFeed();
   private current: WorkspaceState;
   private readonly listeners = new Set<() => void>();
   private saveTimer: ReturnType<typeof setTimeout> | null = null;
@@ -138,6 +148,8 @@ export class WorkspaceModel {
       consoleText: '',
       consoleHelp: '',
       helpLoaded: !(help instanceof Promise),
+      outputView: 'console',
+      serialShown: false,
       elapsedSeconds: 0,
       updateOffer: null,
       updateInProgress: false,

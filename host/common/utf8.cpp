@@ -1,4 +1,4 @@
-#include "toolchain/utf8.h"
+#include "common/utf8.h"
 
 #include <cstddef>
 
