@@ -4,7 +4,8 @@
 export type ToWorker =
   | { kind: 'start'; image: string }
   | { kind: 'input'; pin: number; level: boolean | null }
-  | { kind: 'voltage'; pin: number; volts: number };
+  /** The voltage on an analog pin, as a share of the supply (0–1). */
+  | { kind: 'analog'; pin: number; share: number };
 
 /** The worker to the page. */
 export type FromWorker =

@@ -8,8 +8,8 @@ export type SimulationReport = FromWorker;
 export interface Simulation {
   /** Drives an input pin (a pressed button), or lets it go again (null). */
   setInput(pin: number, level: boolean | null): void;
-  /** Sets the voltage on an analog pin (a light sensor or potentiometer). */
-  setVoltage(pin: number, volts: number): void;
+  /** Sets the voltage on an analog pin (a light sensor or potentiometer), as a share of the supply. */
+  setAnalog(pin: number, share: number): void;
   /** Ends the simulation at once; no report comes after. */
   stop(): void;
 }
@@ -31,7 +31,7 @@ export function startSimulation(image: string, hear: (report: SimulationReport) 
   send({ kind: 'start', image });
   return {
     setInput: (pin, level) => send({ kind: 'input', pin, level }),
-    setVoltage: (pin, volts) => send({ kind: 'voltage', pin, volts }),
+    setAnalog: (pin, share) => send({ kind: 'analog', pin, share }),
     stop: () => {
       stopped = true;
       worker.terminate();

@@ -3,7 +3,7 @@
 // terminating the worker.
 import { SimulatedBoard } from './board';
 import { parseIntelHex } from './intel-hex';
-import { CLOCK_HZ, FLASH_BYTES } from './mega2560';
+import { CLOCK_HZ, FLASH_BYTES, VCC_VOLTS } from './mega2560';
 import type { FromWorker, ToWorker } from './protocol';
 import { SerialLines } from './serial-lines';
 
@@ -39,8 +39,8 @@ scope.onmessage = ({ data }) => {
     case 'input':
       board?.setInput(data.pin, data.level);
       return;
-    case 'voltage':
-      board?.setVoltage(data.pin, data.volts);
+    case 'analog':
+      board?.setVoltage(data.pin, data.share * VCC_VOLTS);
       return;
   }
 };
