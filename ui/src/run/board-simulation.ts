@@ -1,7 +1,7 @@
 // One run of the simulated board as the workspace shows it: the pins' levels the simulation
 // reports (for the picture's LEDs) and the child's hands on the circuit, the buttons held down and
 // the sliders set, which it passes on to the simulation. The picture and its controls redraw when
-// it changes.
+// it changes. Loaded with the first run on the simulated board, as the simulator is.
 import type { SimulatedPart } from '../core';
 import type { Simulation } from '../simulator/simulation';
 
@@ -14,7 +14,15 @@ export class BoardSimulation {
   private readonly sliders = new Map<number, number>();
   private readonly listeners = new Set<() => void>();
 
-  constructor(private readonly simulation: Simulation) {}
+  /** Each light sensor and potentiometer among `parts` starts with its slider half way. */
+  constructor(
+    private readonly simulation: Simulation,
+    parts: readonly SimulatedPart[],
+  ) {
+    for (const part of parts) {
+      if (part.kind === 'photoresistor' || part.kind === 'potentiometer') this.slide(part, SLIDER_START);
+    }
+  }
 
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);

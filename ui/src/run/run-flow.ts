@@ -6,7 +6,6 @@ import { errorMessage } from '../error-message';
 import { type PortInfo, type RunRequest, toolchain } from '../ports/toolchain';
 import { TimeoutError, withTimeout } from '../time-limit';
 import type { WorkspaceFlows, WorkspaceModel } from '../workspace/model';
-import { BoardSimulation, SLIDER_START } from './board-simulation';
 import { showSerialEvent } from './serial-flow';
 
 /** The screen gives up on a run after four minutes; the host's run goes on to its own end. */
@@ -193,9 +192,10 @@ export class RunFlow {
    * or the next run.
    */
   private async simulate(request: RunRequest): Promise<void> {
-    const [{ log, image }, { startSimulation }] = await Promise.all([
+    const [{ log, image }, { startSimulation }, { BoardSimulation }] = await Promise.all([
       withTimeout(toolchain().compile(request), RUN_TIME_LIMIT_MS, RUN_TIMEOUT_TAG),
       import('../simulator/simulation'),
+      import('./board-simulation'),
     ]);
     const s = this.model.strings;
     const help = await this.explain(log, request.code);
@@ -221,10 +221,8 @@ export class RunFlow {
             return;
         }
       }),
+      this.model.simulatedParts,
     );
-    for (const part of this.model.simulatedParts) {
-      if (part.kind === 'photoresistor' || part.kind === 'potentiometer') simulation.slide(part, SLIDER_START);
-    }
 
     const { code, boardId, lessonIdx, currentCourse } = this.model.state;
     const stopWatching = this.model.subscribe(() => {

@@ -1,11 +1,24 @@
-import { render } from 'preact';
-import { useLayoutEffect, useMemo, useRef } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { circuitPicture } from './circuit-picture';
-import { PictureOverlay, type PlacedPart } from './PictureOverlay';
-import { findPartShape } from './picture-parts';
 import { RunOutput } from './RunOutput';
-import { SimulationBar } from './SimulationBar';
 import type { ScreenProps } from './use-model-state';
+
+type SimulatedBoardViewModule = typeof import('./SimulatedBoardView');
+let simulatedBoardView: SimulatedBoardViewModule | null = null;
+
+/** The simulated board's view, loaded the first time a simulated board runs. */
+function useSimulatedBoardView(running: boolean): SimulatedBoardViewModule | null {
+  const [, loaded] = useState(0);
+  useEffect(() => {
+    if (running && !simulatedBoardView) {
+      void import('./SimulatedBoardView').then((module) => {
+        simulatedBoardView = module;
+        loaded((n) => n + 1);
+      });
+    }
+  }, [running]);
+  return running ? simulatedBoardView : null;
+}
 
 export function CircuitPanel({ model, state }: ScreenProps) {
   const s = model.strings;
@@ -16,28 +29,8 @@ export function CircuitPanel({ model, state }: ScreenProps) {
     () => circuitPicture(model.core, lesson, state.circuit, state.circuitView, state.boardId, simulating),
     [model, lesson, state.circuit, state.circuitView, state.boardId, simulating],
   );
-  const simulatedParts = model.simulatedParts;
   const pictureBox = useRef<HTMLDivElement>(null);
-
-  // While the simulated board runs, its parts are drawn over the core's picture, inside its <svg>.
-  useLayoutEffect(() => {
-    const svg = pictureBox.current?.querySelector('svg');
-    if (!simulation || !svg) return;
-    const ledLabel = model.board.labels.led;
-    const hasParts = model.shownCircuit.parts.length > 0;
-    const placed = simulatedParts.flatMap((part): PlacedPart[] => {
-      const shape = part.kind === 'led' || part.kind === 'pushbutton' ? findPartShape(svg, part, ledLabel, hasParts) : null;
-      return shape ? [{ part, shape }] : [];
-    });
-    const layer = document.createElementNS('http://www.w3.org/2000/svg', 'g');
-    layer.setAttribute('class', 'sim-layer');
-    svg.append(layer);
-    render(<PictureOverlay parts={placed} simulation={simulation} />, layer);
-    return () => {
-      render(null, layer);
-      layer.remove();
-    };
-  }, [model, picture, simulation, simulatedParts]);
+  const boardView = useSimulatedBoardView(simulating);
   const locked = state.tutorBusy || state.runInProgress;
   const safetyHints = model.safetyHints;
   return (
@@ -75,13 +68,8 @@ export function CircuitPanel({ model, state }: ScreenProps) {
       <div class="circuit-body">
         {/* The SVG comes from the core's renderers and lesson illustrations, never from the tutor. */}
         <div class="circuit-svg" ref={pictureBox} dangerouslySetInnerHTML={{ __html: picture }} />
-        {simulation && (
-          <SimulationBar
-            parts={simulatedParts}
-            simulation={simulation}
-            strings={s}
-            onStop={() => model.flows.stopSimulation()}
-          />
+        {simulation && boardView && (
+          <boardView.SimulatedBoardView model={model} simulation={simulation} pictureBox={pictureBox} picture={picture} />
         )}
         {safetyHints.length > 0 && (
           <ul class="safety-hints" aria-label={s.safetyHintsLabel}>
