@@ -17,6 +17,7 @@ APT_PACKAGES=(
   gnome-keyring dbus-bin
   # end-to-end tests and looking at pictures
   xvfb xauth webkit2gtk-driver chromium librsvg2-bin xdotool x11-utils imagemagick desktop-file-utils
+  libjavascriptcoregtk-4.0-bin
   # every screen as children see it: Simplified Chinese and colour emoji
   fonts-noto-cjk fonts-noto-color-emoji
   # account service tests

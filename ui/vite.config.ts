@@ -24,6 +24,9 @@ export default defineConfig({
     fs: { allow: [import.meta.dirname, dirname(coreModule)] },
   },
   preview: { host: '127.0.0.1', port: 1420, strictPort: true },
+  // The simulator's worker imports avr8js; found only once a worker starts, the development
+  // server would reload the page to add it.
+  optimizeDeps: { include: ['avr8js'] },
   build: {
     target: 'es2022',
     emptyOutDir: true,

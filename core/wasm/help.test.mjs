@@ -1,5 +1,5 @@
 // The offline checks' WebAssembly module, loaded as Node.js tools load it (beside the core's, through
-// the same loader): its three exports answer JSON text, and any JavaScript value where a text is
+// the same loader): its exports answer JSON text, and any JavaScript value where a text is
 // expected counts as no text (no circuit, the first board), never a crash. The native tests hold
 // the checks' full tables.
 import assert from 'node:assert/strict';
@@ -32,6 +32,10 @@ test('each check answers JSON text', () => {
     text: '第 2 行:末尾少了一个 ;。每条指令最后都要有分号 ;',
   });
   assert.equal(help.explainRunOutput('Sketch uses 1490 bytes', sketch, 'en'), null);
+  assert.deepEqual(JSON.parse(help.simulatedParts(bareLed, 'mega')), [
+    { id: '', kind: 'led', pin: 13, activeHigh: true },
+    { id: 'led1', kind: 'led', pin: 8, activeHigh: true },
+  ]);
 });
 
 test('anything but a text is no text', () => {
@@ -39,6 +43,7 @@ test('anything but a text is no text', () => {
     assert.equal(help.checkSketchPins(value, value, value, value), '[]', String(value));
     assert.equal(help.circuitSafetyHints(value, value, value), '[]', String(value));
     assert.equal(help.explainRunOutput(value, value, value), null, String(value));
+    assert.equal(help.simulatedParts(value, value), '[{"id":"","kind":"led","pin":13,"activeHigh":true}]');
   }
   // Not JSON: no circuit, so nothing is known to be wired.
   assert.deepEqual(JSON.parse(help.checkSketchPins(sketch, '{', 'mega', 'en')).map((hint) => hint.text), [

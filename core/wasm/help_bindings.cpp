@@ -1,10 +1,11 @@
-// Bindings of the offline help: the sketch's pins against the circuit, the circuit's safety hints
-// and a run's text explained. Texts in, JSON text of the hints ({kind, line?, text}) out.
+// Bindings of the offline help: the sketch's pins against the circuit, the circuit's safety hints,
+// a run's text explained, and the parts a simulated board brings to life. Texts in, JSON text out.
 #include <emscripten/bind.h>
 
 #include "help/circuit_safety.h"
 #include "help/pin_check.h"
 #include "help/run_output.h"
+#include "help/simulated_parts.h"
 #include "wasm/js_values.h"
 
 namespace voltwise {
@@ -42,6 +43,17 @@ val explainRunOutputJson(val output, val code, val lang) {
   return val(hintJson(*hint).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+std::string simulatedPartsJson(val circuitJson, val boardId) {
+  const Json circuit = circuitOf(circuitJson);
+  Json parts = Json::array();
+  for (const SimulatedPart& part :
+       simulatedParts(circuit.is_discarded() ? nullptr : &circuit, boardFromValue(boardId))) {
+    parts.push_back(
+        {{"id", part.id}, {"kind", part.kind}, {"pin", part.pin}, {"activeHigh", part.activeHigh}});
+  }
+  return parts.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace
 }  // namespace voltwise
 
@@ -49,4 +61,5 @@ EMSCRIPTEN_BINDINGS(voltwise_help) {
   emscripten::function("checkSketchPins", &voltwise::checkSketchPinsJson);
   emscripten::function("circuitSafetyHints", &voltwise::circuitSafetyHintsJson);
   emscripten::function("explainRunOutput", &voltwise::explainRunOutputJson);
+  emscripten::function("simulatedParts", &voltwise::simulatedPartsJson);
 }

@@ -16,6 +16,12 @@ export interface VoltwiseHelp {
    * text, with the sketch that was run; null when it shows none.
    */
   explainRunOutput(output: unknown, code: unknown, lang: unknown): string | null;
+  /**
+   * JSON text of the parts a simulated board brings to life in the circuit (JSON text; anything
+   * else is no circuit) on the board: [{id, kind, pin, activeHigh}], the board's own LED first
+   * (id "").
+   */
+  simulatedParts(circuitJson: unknown, boardId: unknown): string;
 }
 
 declare function createVoltwiseHelp(moduleOverrides?: object): Promise<VoltwiseHelp>;

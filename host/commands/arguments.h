@@ -19,7 +19,7 @@ Failure unknownCommand(std::string_view name);
 
 class Arguments {
  public:
-  // How a value of the wrong kind is worded. The three commands name what they were given
+  // How a value of the wrong kind is worded. The commands name what they were given
   // ("invalid type: number `7`, expected a string"); the facilities say only what they expect
   // ("expected a string").
   enum class Wording { namesTheValue, expectationOnly };

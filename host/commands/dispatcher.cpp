@@ -39,6 +39,18 @@ Result<Json> runSketch(const Json& args) {
   return Json(std::move(runLog).value());
 }
 
+// The board's program for the simulated board: {log, image}, the image as Intel HEX text.
+Result<Json> compileSketch(const Json& args) {
+  Arguments read("compile_sketch", args, Arguments::Wording::namesTheValue);
+  const RunRequest request{read.text("code"), read.text("fqbn"), read.text("core"),
+                           read.textOrNull("coreIndexUrl"), std::nullopt};
+  if (!read.ok()) return read.failure();
+  Result<CompiledSketch> compiled = SketchRunner().compile_sketch(request);
+  if (!compiled.ok()) return compiled.failure();
+  CompiledSketch sketch = std::move(compiled).value();
+  return Json{{"log", std::move(sketch.log)}, {"image", std::move(sketch.image)}};
+}
+
 Result<Json> saveTextFile(const Json& args) {
   Arguments read("save_text_file", args, Arguments::Wording::namesTheValue);
   const std::string path = read.text("path");
@@ -54,6 +66,7 @@ Result<Json> dispatchCommand(std::string_view name, const Json& args) {
   try {
     if (name == "list_ports") return listPorts();
     if (name == "run_sketch") return runSketch(args);
+    if (name == "compile_sketch") return compileSketch(args);
     if (name == "save_text_file") return saveTextFile(args);
     return unknownCommand(name);
   } catch (const std::exception& error) {

@@ -1,4 +1,4 @@
-// The three host commands the page may call: their names, argument decoding and result shapes.
+// The host commands the page may call: their names, argument decoding and result shapes.
 // Every answer is a JSON value or a failure whose message is plain text; nothing here throws.
 #pragma once
 

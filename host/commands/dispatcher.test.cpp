@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/testing/page_answer.h"
+#include "toolchain/sketch_runner.h"
 #include "toolchain/testing/fake_arduino_cli.h"
 
 namespace voltwise::host {
@@ -50,6 +51,9 @@ TEST_F(DispatchCommand, ArgumentDecodingFailures) {
       {"run_sketch", R"(["x","a:b:c","a:b"])",
        "invalid args `code` for command `run_sketch`: command run_sketch missing required key "
        "code"},
+      {"compile_sketch", R"({"code":"x","fqbn":"a:b:c","core":"a:b","coreIndexUrl":1})",
+       "invalid args `coreIndexUrl` for command `compile_sketch`: invalid type: number `1`, "
+       "expected a string or null"},
       {"save_text_file", R"({"content":"x"})",
        "invalid args `path` for command `save_text_file`: command save_text_file missing required "
        "key path"},
@@ -111,6 +115,52 @@ TEST_F(DispatchCommand, RunSketchFailureIsPlainText) {
   const PageAnswer outcome = dispatch(
       "run_sketch", Json::parse(R"({"code":"","fqbn":"arduino:avr:mega","core":"arduino:avr"})"));
   expectFailure(outcome, "arduino-cli not found: program not found");
+}
+
+// The program for the simulated board: the compile's log and the image the tool wrote beside the
+// sketch; a tool that writes none, or one too big for any board, ends the run with a line of its
+// own after the log.
+TEST_F(DispatchCommand, CompileSketchAnswersTheLogAndTheImage) {
+  const Json request =
+      Json::parse(R"({"code":"void setup(){}","fqbn":"arduino:avr:mega","core":"arduino:avr"})");
+  const std::string log =
+      "▶ Compiling…\nSketch uses 1490 bytes (0%) of program storage space. Maximum is 253952 "
+      "bytes.\nGlobal variables use 9 bytes (0%) of dynamic memory, leaving 8183 bytes for local "
+      "variables. Maximum is 8192 bytes.\n✅ Compiled\n";
+  const PageAnswer compiled = dispatch("compile_sketch", request);
+  EXPECT_TRUE(compiled.ok) << compiled.value.dump();
+  EXPECT_EQ(compiled.value, (Json{{"log", log}, {"image", ":00000001FF\n"}}));
+  const testing::CommandLine compile = commandLines().back();
+  ASSERT_EQ(compile.size(), 6U);
+  EXPECT_EQ(std::vector(compile.begin(), compile.begin() + 4),
+            (testing::CommandLine{"compile", "--fqbn", "arduino:avr:mega", "--output-dir"}));
+  EXPECT_EQ(compile[4], compile[5] + "_image");
+  EXPECT_EQ(lastSketch(), "void setup(){}");
+
+  struct Case {
+    std::string compileAnswer;
+    const char* ending;
+  };
+  const std::string atTheLimit = std::to_string(MAX_IMAGE_BYTES);
+  const std::string overTheLimit = std::to_string(MAX_IMAGE_BYTES + 1);
+  const Case cases[] = {
+      {R"("image":null)", "✅ Compiled\n\n❌ The compiler made no program to run."},
+      {R"("imageBytes":)" + overTheLimit,
+       "✅ Compiled\n\n❌ The compiled program is too big to run."},
+      {R"("stderr":"sketch.ino:1:1: error: boom\n","exit":1,"image":null)",
+       "error: boom\n\n❌ Compile failed — check the line above."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compileAnswer);
+    setScenario(R"({"commands":{"compile":{)" + c.compileAnswer + "}}}");
+    const PageAnswer failed = dispatch("compile_sketch", request);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.value.get<std::string>().ends_with(c.ending)) << failed.value.dump();
+  }
+  setScenario(R"({"commands":{"compile":{"imageBytes":)" + atTheLimit + "}}}");
+  const PageAnswer largest = dispatch("compile_sketch", request);
+  EXPECT_TRUE(largest.ok);
+  EXPECT_EQ(largest.value["image"].get<std::string>().size(), MAX_IMAGE_BYTES);
 }
 
 TEST_F(DispatchCommand, ListPortsFromEachDocumentShape) {

@@ -26,12 +26,15 @@ class RealCompiler : public testing::FakeArduinoCliTest {
   }
 
   static testing::PageAnswer run(const std::string& code, const char* port) {
+    Json args = request(code);
+    args["port"] = port;
+    return testing::dispatch("run_sketch", args);
+  }
+
+  static Json request(const std::string& code) {
     const BoardProfile& mega = boardById("mega");
-    return testing::dispatch("run_sketch", Json{{"code", code},
-                                                {"fqbn", mega.fqbn},
-                                                {"core", mega.core},
-                                                {"coreIndexUrl", nullptr},
-                                                {"port", port}});
+    return Json{
+        {"code", code}, {"fqbn", mega.fqbn}, {"core", mega.core}, {"coreIndexUrl", nullptr}};
   }
 };
 
@@ -75,6 +78,14 @@ TEST_F(RealCompiler, CompilesTheLessonsAndExplainsAMistake) {
   EXPECT_TRUE(flashed.value.get<std::string>().ends_with("✅ Flashed to the board 🎉\n"));
   EXPECT_EQ(testing::readFile(tempDir() / "uploads" / "voltwise_sketch.ino.hex").rfind(":", 0), 0U)
       << "no Intel HEX image was written";
+
+  // For the simulated board the image comes back with the log, the one the upload would write.
+  const testing::PageAnswer compiled =
+      testing::dispatch("compile_sketch", request(lessons.front().code.en));
+  ASSERT_TRUE(compiled.ok) << compiled.value.dump();
+  EXPECT_TRUE(std::regex_search(compiled.value["log"].get<std::string>(), sizeLines));
+  EXPECT_EQ(compiled.value["image"].get<std::string>(),
+            testing::readFile(tempDir() / "uploads" / "voltwise_sketch.ino.hex"));
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ class SketchFolder {
 
   // The sketch folder's full path, as the tool is given it.
   const std::string& path() const;
+  // Where the tool is told to put the compiled program: beside the sketch folder, inside the
+  // run's folder (the tool makes it).
+  std::string imageFolder() const { return path() + "_image"; }
 
   // Writes "voltwise_sketch.ino" as a new file (mode 0600); an entry already there is refused.
   Result<void> write_sketch(std::string_view code) const;

@@ -1,5 +1,12 @@
 #include "toolchain/sketch_runner.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "circuit/boards.h"
 #include "common/utf8.h"
 #include "toolchain/board_support.h"
@@ -33,6 +40,8 @@ constexpr const char* kUploadFailure =
     "the port at a time.\n"
     "• Check the USB cable and that the board is plugged in.";
 constexpr const char* kFlashedLine = "✅ Flashed to the board 🎉\n";
+constexpr const char* kNoImage = "\n❌ The compiler made no program to run.";
+constexpr const char* kImageTooBig = "\n❌ The compiled program is too big to run.";
 
 // The page sends a board's package and index from the board table; anything else could make the
 // tool install a package from any address, so it is refused before anything runs.
@@ -61,9 +70,10 @@ Failure endRun(const Failure& step, std::string text) {
 
 }  // namespace
 
-Result<std::string> SketchRunner::run_sketch(const RunRequest& request) const {
+Result<SketchFolder> SketchRunner::compiled(const RunRequest& request, bool keepImage,
+                                            std::string& runLog) const {
   if (Result<void> known = refuseUnknownPackage(request); !known.ok()) return known.failure();
-  const Result<SketchFolder> created = SketchFolder::create();
+  Result<SketchFolder> created = SketchFolder::create();
   if (!created.ok()) return endRun(created.failure(), "创建临时目录失败: " + created.error());
   const SketchFolder& folder = created.value();
   if (Result<void> written = folder.write_sketch(request.code); !written.ok()) {
@@ -71,7 +81,6 @@ Result<std::string> SketchRunner::run_sketch(const RunRequest& request) const {
   }
 
   const std::string program = locate_arduino_cli();
-  std::string runLog;
   if (Result<void> setUp =
           ensure_board_support(program, request.core, request.coreIndexUrl, runLog, limits_.setup);
       !setUp.ok()) {
@@ -79,8 +88,10 @@ Result<std::string> SketchRunner::run_sketch(const RunRequest& request) const {
   }
 
   runLog += kCompilingLine;
-  const Result<ProcessOutput> compiled = run_with_time_limit(
-      program, {"compile", "--fqbn", request.fqbn, folder.path()}, limits_.compileSecs);
+  std::vector<std::string> args = {"compile", "--fqbn", request.fqbn};
+  if (keepImage) args.insert(args.end(), {"--output-dir", folder.imageFolder()});
+  args.push_back(folder.path());
+  const Result<ProcessOutput> compiled = run_with_time_limit(program, args, limits_.compileSecs);
   if (!compiled.ok()) {
     if (compiled.failure().category == Failure::timedOut)
       return endRun(compiled.failure(), runLog + kCompileTimeOut);
@@ -89,12 +100,20 @@ Result<std::string> SketchRunner::run_sketch(const RunRequest& request) const {
   appendOutput(runLog, compiled.value());
   if (compiled.value().exitCode != 0) return Failure{Failure::failed, runLog + kCompileFailure};
   runLog += kCompiledLine;
+  return created;
+}
+
+Result<std::string> SketchRunner::run_sketch(const RunRequest& request) const {
+  std::string runLog;
+  const Result<SketchFolder> folder = compiled(request, false, runLog);
+  if (!folder.ok()) return folder.failure();
 
   if (!request.port || request.port->empty()) return runLog + kNoPort;
   const std::string& port = *request.port;
   runLog += "\n▶ Uploading to " + port + " …\n";
   const Result<ProcessOutput> uploaded = run_with_time_limit(
-      program, {"upload", "-p", port, "--fqbn", request.fqbn, folder.path()}, limits_.uploadSecs);
+      locate_arduino_cli(), {"upload", "-p", port, "--fqbn", request.fqbn, folder.value().path()},
+      limits_.uploadSecs);
   if (!uploaded.ok()) {
     if (uploaded.failure().category == Failure::timedOut)
       return endRun(uploaded.failure(), runLog + kUploadTimeOut);
@@ -103,6 +122,24 @@ Result<std::string> SketchRunner::run_sketch(const RunRequest& request) const {
   appendOutput(runLog, uploaded.value());
   if (uploaded.value().exitCode != 0) return Failure{Failure::failed, runLog + kUploadFailure};
   return runLog + kFlashedLine;
+}
+
+Result<CompiledSketch> SketchRunner::compile_sketch(const RunRequest& request) const {
+  std::string runLog;
+  const Result<SketchFolder> folder = compiled(request, true, runLog);
+  if (!folder.ok()) return folder.failure();
+
+  // The tool names the program after the sketch, in the folder it was told.
+  const std::string name =
+      folder.value().imageFolder() + "/" + std::string(SketchFolder::kName) + ".ino.hex";
+  const std::filesystem::path file(std::u8string(name.begin(), name.end()));
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error) return Failure{Failure::failed, runLog + kNoImage};
+  if (size > MAX_IMAGE_BYTES) return Failure{Failure::failed, runLog + kImageTooBig};
+  std::ifstream in(file, std::ios::binary);
+  std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return CompiledSketch{std::move(runLog), std::move(image)};
 }
 
 }  // namespace voltwise::host

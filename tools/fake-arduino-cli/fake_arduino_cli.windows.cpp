@@ -22,6 +22,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr DWORD kGateLimitMs = 120'000;
+constexpr char kEmptyImage[] = ":00000001FF\n";
 // Started with this as its only argument, the program is the helper a command leaves behind.
 constexpr wchar_t kHelperFlag[] = L"--fake-helper";
 
@@ -175,6 +176,22 @@ void leaveHelper(const json& helper) {
   CloseHandle(nowhere);
 }
 
+// A compile given --output-dir writes the program there, as the script's help says.
+void writeImage(const std::vector<std::string>& args, const json& answer) {
+  const auto option = std::find(args.begin(), args.end(), "--output-dir");
+  if (args.size() < 3 || option >= args.end() - 2) return;
+  const json image = answer.value("image", json(kEmptyImage));
+  if (image.is_null()) return;
+  const fs::path folder = pathOf(*(option + 1));
+  fs::create_directories(folder);
+  const fs::path sketch = pathOf(args.back());
+  std::ofstream out(folder / (sketch.filename().native() + L".ino.hex"), std::ios::binary);
+  if (answer.contains("imageBytes"))
+    out << std::string(answer["imageBytes"].get<size_t>(), '0');
+  else
+    out << image.get<std::string>();
+}
+
 void recordSketch(const std::string& key, const std::vector<std::string>& args) {
   // The host may remove its sketch folder after a run, so a test reads the code from here.
   const auto log = environment(L"FAKE_ARDUINO_CLI_SKETCHES");
@@ -211,6 +228,7 @@ int run(const std::vector<std::string>& args) {
   write(stdout, streamBytes(answer, "stdout"));
   write(stderr, streamBytes(answer, "stderr"));
   flood(answer.value("floodStdout", 0LL), answer.value("floodStderr", 0LL));
+  if (key == "compile") writeImage(args, answer);
   if (answer.contains("leaveHelper")) leaveHelper(answer["leaveHelper"]);
   if (answer.contains("waitFor")) waitFor(answer["waitFor"].get<std::string>());
   Sleep(static_cast<DWORD>(answer.value("sleep", 0.0) * 1000));

@@ -102,11 +102,16 @@ export function lastBubble(page: Page): Promise<string | undefined> {
 
 /**
  * A stand-in desktop host in the page, answering the bridge's calls as the real one would: one
- * Mega on a port, and every run answered with `run` (its log, or with `ok` false the host's
- * failure text). Other calls are refused. Its events are sent with `hostEvent`.
+ * Mega on a port, every run answered with `run` (its log, or with `ok` false the host's failure
+ * text), and every compile for the simulated board with `compiled` (its log and program). Other
+ * calls are refused. Its events are sent with `hostEvent`.
  */
-export async function standInHost(context: BrowserContext, run: { ok: boolean; value: string }): Promise<void> {
-  await context.addInitScript((runAnswer: { ok: boolean; value: string }) => {
+export async function standInHost(
+  context: BrowserContext,
+  run: { ok: boolean; value: string },
+  compiled?: { log: string; image: string },
+): Promise<void> {
+  await context.addInitScript(([runAnswer, compileAnswer]) => {
     const page = window as unknown as Record<string, unknown>;
     page.__voltwiseHost = { relayUrl: 'http://127.0.0.1:8787' };
     window.addEventListener('message', (event: MessageEvent<{ voltwiseCall?: string }>) => {
@@ -118,11 +123,13 @@ export async function standInHost(context: BrowserContext, run: { ok: boolean; v
         reply({ id, ok: true, value: [port] });
       } else if (name === 'run_sketch') {
         reply({ id, ...runAnswer });
+      } else if (name === 'compile_sketch' && compileAnswer) {
+        reply({ id, ok: true, value: compileAnswer });
       } else {
         reply({ id, ok: false, value: `${name} is not part of this stand-in` });
       }
     });
-  }, run);
+  }, [run, compiled] as const);
 }
 
 /** Sends the page an event as the desktop host does. */

@@ -4,8 +4,10 @@ import { mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { it } from 'vitest';
-import { openWorkspace, useBrowser } from './browser';
+import { loadCore } from '../src/core';
+import { eventually, openWorkspace, useBrowser } from './browser';
 import { bareLedCourse, mismatchedPinCourse, savedCourse, withCourses } from './fixtures';
+import { compileLessons, ledBrightness, simulateLesson } from './simulated-board';
 
 useBrowser();
 
@@ -116,5 +118,44 @@ for (const lang of ['en', 'zh'] as const) {
     await shoot(page, `${lang}-8-busy-code`);
     await page.locator('.tab-btn').first().click();
     await shoot(page, `${lang}-9-busy-circuit`);
+  });
+}
+
+for (const lang of ['en', 'zh'] as const) {
+  it(`the simulated board in ${lang}`, { timeout: 600_000 }, async () => {
+    const lessons = (await loadCore()).lessonsForBoard('mega');
+    await compileLessons(lessons.map((lesson) => lesson.code.en));
+
+    const blink = await simulateLesson(0, lang, lessons[0].code.en);
+    await eventually(() => ledBrightness(blink)).toBe(1);
+    await shoot(blink, `${lang}-13-simulated-blink-on`);
+    await eventually(() => ledBrightness(blink)).toBe(0);
+    await shoot(blink, `${lang}-14-simulated-blink-off`);
+    await blink.locator('.view-toggle button').nth(1).click();
+    await eventually(() => ledBrightness(blink)).toBe(1);
+    await shoot(blink, `${lang}-15-simulated-blink-breadboard`);
+
+    const button = await simulateLesson(1, lang, lessons[1].code.en);
+    const box = (await button.locator('.sim-button').boundingBox())!;
+    await button.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await button.mouse.down();
+    await eventually(() => ledBrightness(button)).toBe(1);
+    await shoot(button, `${lang}-16-simulated-button-held`);
+    await button.mouse.up();
+
+    const night = await simulateLesson(3, lang, lessons[3].code.en);
+    const slider = night.locator('.sim-slider input');
+    for (const value of ['80', '20', '60', '5', '95', '40']) {
+      await slider.fill(value);
+      await night.waitForTimeout(300);
+    }
+    await shoot(night, `${lang}-17-simulated-nightlight-serial`);
+    await night.locator('.output-tab').nth(2).click();
+    await night.locator('.plot-chart canvas').waitFor();
+    await slider.fill('10');
+    await night.waitForTimeout(600);
+    await shoot(night, `${lang}-18-simulated-nightlight-plot`);
+    await night.locator('.tab-btn').nth(1).click();
+    await shoot(night, `${lang}-19-simulated-nightlight-code`);
   });
 }

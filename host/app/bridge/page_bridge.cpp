@@ -29,9 +29,10 @@ enum class Route {
 };
 
 // Everything the page may ask of the host; any other name is refused.
-constexpr std::array<std::pair<std::string_view, Route>, 11> kPageNames{{
+constexpr std::array<std::pair<std::string_view, Route>, 12> kPageNames{{
     {"list_ports", Route::command},
     {"run_sketch", Route::runSketch},
+    {"compile_sketch", Route::command},
     {"save_text_file", Route::saveTextFile},
     {"save_dialog", Route::saveDialog},
     {"app_version", Route::appVersion},

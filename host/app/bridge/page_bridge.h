@@ -4,7 +4,7 @@
 // earlier document are dropped, so a reloaded page never receives a reply meant for a call it did
 // not make, and none is delivered once there is no view to deliver it to.
 //
-// Names are a fixed table: the three commands go to the CommandWorker, the updater's calls to the
+// Names are a fixed table: the commands go to the CommandWorker, the updater's calls to the
 // UpdateFacility, the key protection's to the SecretFacility, the other facilities to the
 // window (platform/desktop.h); every other name is refused.
 //

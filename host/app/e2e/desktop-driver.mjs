@@ -395,6 +395,28 @@ export class Session {
     });
   }
 
+  // Presses the mouse button over the element's centre and holds it down until release(). Moved
+  // to by the page's own coordinates: WebKitWebDriver takes no SVG element as an origin.
+  async holdDown(selector) {
+    await this.find(selector);
+    const [x, y] = await this.script(
+      `const box = document.querySelector(arguments[0]).getBoundingClientRect();
+       return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];`,
+      selector,
+    );
+    await this.pointer({ type: 'pointerMove', duration: 0, origin: 'viewport', x, y }, { type: 'pointerDown', button: 0 });
+  }
+
+  release() {
+    return this.pointer({ type: 'pointerUp', button: 0 });
+  }
+
+  pointer(...actions) {
+    return this.command('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
+  }
+
   // Saves a PNG of the page as the window shows it.
   // The app's window as it is on screen, once the page has drawn its latest state. Not WebDriver's
   // screenshot: it waits for a presentation update that WebKit's drawing without compositing (the

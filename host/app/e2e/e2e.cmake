@@ -38,6 +38,11 @@ voltwise_desktop_tests(secrets.test.mjs key_in_secret_service key_sealed_without
 voltwise_desktop_tests(real-compiler.test.mjs real_compiler_lesson1)
 set_tests_properties(host.e2e.real_compiler_lesson1 PROPERTIES TIMEOUT 600)
 
+# ▶ Run without a board: the stand-in compiles for real, the page simulates the Mega.
+voltwise_desktop_tests(simulator.test.mjs simulated_blink simulated_button simulated_nightlight)
+set_tests_properties(host.e2e.simulated_blink host.e2e.simulated_button host.e2e.simulated_nightlight
+                     PROPERTIES TIMEOUT 600)
+
 # The self-update: the test build, installed in a folder of the test's own, updates itself to
 # voltwise-test-next from a local server, with a release made by tools/release.py.
 voltwise_desktop_tests(update.test.mjs update update_bad_signature)

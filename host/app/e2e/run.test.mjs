@@ -125,16 +125,23 @@ await runCase({
     await session.end();
   },
 
-  // No board plugged in: nothing said at start, then Run says so and never starts a run.
+  // No board plugged in: nothing said at start; the port menu offers the simulated Mega, and an
+  // ESP32 sketch is told it needs a real board, without a run.
   async run_no_board() {
     const session = await start({ commands: { 'board list': { stdout: '{"detected_ports":[]}' } } });
     await waitUntil('the first port listing', () => toolRuns().some((args) => args[0] === 'board'));
+    await session.script(
+      `const menu = document.querySelector('.board-sel');
+       menu.value = 'esp32';
+       menu.dispatchEvent(new Event('change', { bubbles: true }));`,
+    );
     await openCodePanel(session);
-    await session.waitForText('.port-sel', 'No port found');
+    await session.waitForText('.port-sel', /No port found[^]*No board: simulate a Mega/);
     await session.click('.btn-run');
-    const noBoard = "I don't see a board yet — plug it in with the USB cable, then press ▶ Run 🙂";
-    await waitForBubble(session, 'ai', noBoard);
-    assert.deepEqual(await bubbles(session), [...ONBOARDING, ['ai', noBoard]]);
+    const needsBoard =
+      '🔌 This one needs a real board: only the Arduino Mega 2560 can run without one. Plug your ESP32 Dev Module in with the USB cable, pick its port, then press ▶ Run 🙂';
+    await waitForBubble(session, 'ai', needsBoard);
+    assert.deepEqual(await bubbles(session), [...ONBOARDING, ['ai', needsBoard]]);
     assert.equal(await runBar(session), null);
     assert.equal(await session.script(`return document.querySelector('.console')`), null);
     assert.deepEqual(toolRuns().map((args) => args[0]), ['board', 'board']);

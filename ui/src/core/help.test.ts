@@ -57,6 +57,13 @@ describe('offline help', () => {
     ]);
   });
 
+  it('finds the parts a simulated board works', () => {
+    expect(help.simulatedParts(ledOnDout, 'esp32')).toEqual([
+      { id: '', kind: 'led', pin: 2, activeHigh: true },
+      { id: 'led1', kind: 'led', pin: 18, activeHigh: true },
+    ]);
+  });
+
   it('explains a run text, or gives null', () => {
     const output = '/tmp/s/s.ino:3:3: error: \u2018digitalwrite\u2019 was not declared in this scope';
     expect(help.explainRunOutput(output, 'void loop() {\n\n  digitalwrite(13, 1);\n}', 'en')).toEqual({

@@ -1,10 +1,10 @@
 // The offline checks: the sketch's pins against the circuit, a run's text explained, the circuit's
-// safety hints. They are a WebAssembly module of their own, which the page loads after it has
+// safety hints, and the parts a simulated board brings to life. They are a WebAssembly module of their own, which the page loads after it has
 // drawn, so that its first screen does not wait for them; this turns the module's JSON text into
 // typed hints.
 import type { VoltwiseHelp } from '@voltwise/help';
 import { jsonText } from './json-text';
-import type { CircuitModel, Hint, Lang } from './types';
+import type { CircuitModel, Hint, Lang, SimulatedPart } from './types';
 
 export interface Help {
   /** What does not fit between the pins the sketch uses and the circuit on the board. */
@@ -13,6 +13,8 @@ export interface Help {
   circuitSafetyHints(circuit: CircuitModel | null, boardId: string, lang: Lang): Hint[];
   /** The first known mistake a run's text shows, explained for a child; null for none. */
   explainRunOutput(output: string, code: string, lang: Lang): Hint | null;
+  /** The LEDs, buttons and sensors of the circuit a simulated board works, its own LED first. */
+  simulatedParts(circuit: CircuitModel | null, boardId: string): SimulatedPart[];
 }
 
 /** Finds nothing: what the page goes on with should the module fail to load. */
@@ -20,6 +22,7 @@ export const noHelp: Help = {
   checkSketchPins: () => [],
   circuitSafetyHints: () => [],
   explainRunOutput: () => null,
+  simulatedParts: () => [],
 };
 
 function wrap(module: VoltwiseHelp): Help {
@@ -32,6 +35,8 @@ function wrap(module: VoltwiseHelp): Help {
       const hint = module.explainRunOutput(output, code, lang);
       return hint === null ? null : (JSON.parse(hint) as Hint);
     },
+    simulatedParts: (circuit, boardId) =>
+      JSON.parse(module.simulatedParts(jsonText(circuit), boardId)) as SimulatedPart[],
   };
 }
 

@@ -113,3 +113,18 @@ export interface Hint {
   line?: number;
   text: string;
 }
+
+/** A part of the circuit that a simulated board brings to life (the offline help finds them). */
+export interface SimulatedPart {
+  /** The part's id; "" for the board's own LED. */
+  id: string;
+  kind: 'led' | 'pushbutton' | 'photoresistor' | 'potentiometer';
+  /** The board pin, numbered as the board's Arduino core numbers it (A0 on the Mega is 54). */
+  pin: number;
+  /**
+   * An LED: lit while the pin is high (false: low). A push button: a press drives the pin high
+   * (false: low). A light sensor or potentiometer: the pin's voltage rises with more light or
+   * the knob turned up (false: it falls).
+   */
+  activeHigh: boolean;
+}

@@ -1,6 +1,7 @@
-// The desktop host's toolchain: it lists the serial ports, compiles and uploads with arduino-cli,
+// The desktop host's toolchain: it lists the serial ports, compiles and uploads with arduino-cli
+// (or compiles for the simulated board),
 // and after an upload listens to the board's serial port and sends what it hears as events.
-import type { PortInfo, SerialEndReason, SerialEvent, ToolchainPort } from '../ports/toolchain';
+import type { CompiledSketch, PortInfo, SerialEndReason, SerialEvent, ToolchainPort } from '../ports/toolchain';
 import { invoke, onHostEvent } from './bridge';
 
 interface SerialOpened {
@@ -20,6 +21,8 @@ export const hostToolchain: ToolchainPort = {
   available: true,
   listPorts: () => invoke<PortInfo[]>('list_ports'),
   run: (request) => invoke<string>('run_sketch', { ...request }),
+  compile: ({ code, fqbn, core, coreIndexUrl }) =>
+    invoke<CompiledSketch>('compile_sketch', { code, fqbn, core, coreIndexUrl }),
   watchSerial(listener: (event: SerialEvent) => void) {
     const stops = [
       onHostEvent('serialOpened', (value) => listener({ kind: 'opened', ...(value as SerialOpened) })),

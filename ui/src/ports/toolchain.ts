@@ -1,5 +1,6 @@
-// ToolchainPort: listing serial ports, running a sketch on a board, and what the board then sends
-// back over its serial line (the desktop host's adapter is in host/).
+// ToolchainPort: listing serial ports, running a sketch on a board or compiling it for the
+// simulated board, and what the board then sends back over its serial line (the desktop host's
+// adapter is in host/).
 import { portSlot } from './slot';
 
 export interface PortInfo {
@@ -17,8 +18,14 @@ export interface RunRequest {
   port: string | null;
 }
 
-/** Why the board's serial line ended. */
-export type SerialEndReason = 'portGone' | 'cannotOpen' | 'newUpload';
+/** A sketch compiled for the simulated board: the run's log and the program as Intel HEX text. */
+export interface CompiledSketch {
+  log: string;
+  image: string;
+}
+
+/** Why the board's serial line ended (the simulated board's when it was stopped). */
+export type SerialEndReason = 'portGone' | 'cannotOpen' | 'newUpload' | 'simulationStopped';
 
 /**
  * The board's serial line after an upload: the port opened at the sketch's speed, lines (with
@@ -35,6 +42,8 @@ export interface ToolchainPort {
   listPorts(): Promise<PortInfo[]>;
   /** Compiles and uploads; resolves with the run's log, rejects with the host's text. */
   run(request: RunRequest): Promise<string>;
+  /** Compiles only (the port is not used) and hands back the program; rejects as run does. */
+  compile(request: RunRequest): Promise<CompiledSketch>;
   /** Hears the board's serial line after every upload; gives the function that stops it. */
   watchSerial(listener: (event: SerialEvent) => void): () => void;
 }
@@ -44,6 +53,7 @@ export const webPreviewToolchain: ToolchainPort = {
   available: false,
   listPorts: () => Promise.resolve([]),
   run: () => Promise.reject(new Error('toolchain-unavailable')),
+  compile: () => Promise.reject(new Error('toolchain-unavailable')),
   watchSerial: () => () => undefined,
 };
 

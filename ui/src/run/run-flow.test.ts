@@ -1,6 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { type Core, type Help, loadCore, loadHelp } from '../core';
 import {
+  type CompiledSketch,
   type PortInfo,
   type RunRequest,
   type SerialEvent,
@@ -13,7 +14,8 @@ import { loadingHelp } from '../../test-support/loading-help';
 import { MemoryStorage } from '../../test-support/memory-storage';
 import { en, runHint, zh } from '../strings';
 import { WorkspaceModel } from '../workspace/model';
-import { RUN_TIME_LIMIT_MS, RunFlow } from './run-flow';
+import type { SimulationReport } from '../simulator/simulation';
+import { RUN_TIME_LIMIT_MS, RunFlow, SIMULATED_BOARD } from './run-flow';
 import { followSerialOutput } from './serial-flow';
 
 const mega: PortInfo = {
@@ -24,13 +26,35 @@ const mega: PortInfo = {
 };
 const bare = (address: string): PortInfo => ({ address, label: address, board: null, fqbn: null });
 
+/** The simulated board as the run flow starts it, held by the test: what it was told, and its reports. */
+interface HeldSimulation {
+  image: string;
+  report(report: SimulationReport): void;
+  inputs: [number, boolean | null][];
+  analog: [number, number][];
+  stopped: boolean;
+}
+const simulator = vi.hoisted(() => ({ started: [] as HeldSimulation[] }));
+vi.mock('../simulator/simulation', () => ({
+  startSimulation(image: string, hear: (report: SimulationReport) => void) {
+    const held: HeldSimulation = { image, report: hear, inputs: [], analog: [], stopped: false };
+    simulator.started.push(held);
+    return {
+      setInput: (pin: number, level: boolean | null) => held.inputs.push([pin, level]),
+      setAnalog: (pin: number, share: number) => held.analog.push([pin, share]),
+      stop: () => (held.stopped = true),
+    };
+  },
+}));
+
 /** A host whose answers the test hands out one at a time. */
 class ScriptedHost implements ToolchainPort {
   readonly available = true;
   portLists: (PortInfo[] | Error)[] = [];
   listCalls = 0;
   readonly requests: RunRequest[] = [];
-  private answers: { resolve(log: string): void; reject(error: unknown): void }[] = [];
+  readonly compiles: RunRequest[] = [];
+  private answers: { resolve(value: unknown): void; reject(error: unknown): void }[] = [];
   readonly serialListeners = new Set<(event: SerialEvent) => void>();
 
   listPorts(): Promise<PortInfo[]> {
@@ -44,6 +68,11 @@ class ScriptedHost implements ToolchainPort {
     return new Promise((resolve, reject) => this.answers.push({ resolve, reject }));
   }
 
+  compile(request: RunRequest): Promise<CompiledSketch> {
+    this.compiles.push(request);
+    return new Promise((resolve, reject) => this.answers.push({ resolve, reject }));
+  }
+
   watchSerial(listener: (event: SerialEvent) => void) {
     this.serialListeners.add(listener);
     return () => this.serialListeners.delete(listener);
@@ -54,8 +83,8 @@ class ScriptedHost implements ToolchainPort {
     for (const listener of this.serialListeners) listener(event);
   }
 
-  answer(log: string) {
-    this.answers.shift()!.resolve(log);
+  answer(value: string | CompiledSketch) {
+    this.answers.shift()!.resolve(value);
   }
 
   fail(error: unknown) {
@@ -72,6 +101,7 @@ beforeAll(async () => {
 });
 
 beforeEach(() => {
+  simulator.started.length = 0;
   setStorageAdapter(new MemoryStorage());
   host = new ScriptedHost();
   setToolchainAdapter(host);
@@ -113,7 +143,7 @@ describe('refreshPorts', () => {
       { role: 'ai', text: `✅ Found your board on ${mega.label}.` },
       { role: 'ai', text: en.noPorts },
     ]);
-    expect(model.state).toMatchObject({ ports: [], selectedPort: '', awaitingPortChoice: false });
+    expect(model.state).toMatchObject({ ports: [], selectedPort: SIMULATED_BOARD, awaitingPortChoice: false });
   });
 
   it('posts the numbered list with the recognised board marked and chosen', async () => {
@@ -206,15 +236,17 @@ describe('runCurrentSketch', () => {
     expect(run).not.toHaveBeenCalled();
   });
 
-  it('with no board plugged in says so once and never starts a run', async () => {
-    const { model, flow, said } = start({ consoleText: 'last run' });
-    const seen: boolean[] = [];
-    model.subscribe(() => seen.push(model.state.runInProgress));
-    await flow.runCurrentSketch();
-    expect(said()).toEqual([{ role: 'ai', text: en.noBoard }]);
-    expect(seen).not.toContain(true);
-    expect(host.requests).toEqual([]);
-    expect(model.state.consoleText).toBe('last run');
+  it('with no board plugged in, or the simulated board chosen, tells an ESP32 sketch it needs a real board', async () => {
+    for (const state of [{}, { ports: [mega], selectedPort: SIMULATED_BOARD }]) {
+      const { model, flow, said } = start({ consoleText: 'last run', ...state });
+      model.switchBoard('esp32');
+      const seen: boolean[] = [];
+      model.subscribe(() => seen.push(model.state.runInProgress));
+      await flow.runCurrentSketch();
+      expect(said().at(-1)).toEqual({ role: 'ai', text: en.needsRealBoard('ESP32 Dev Module') });
+      expect(seen).not.toContain(true);
+      expect([...host.requests, ...host.compiles]).toEqual([]);
+    }
   });
 
   it('lists the ports first and runs at once on the automatic choice of two', async () => {
@@ -455,5 +487,109 @@ describe("the board's serial line", () => {
     stop();
     host.serial({ kind: 'lines', lines: ['after'], missed: 0 });
     expect(model.serial.recentLines).toEqual(['512', 'light:3', '4']);
+  });
+});
+
+describe('the simulated board', () => {
+  const compiled: CompiledSketch = { log: '▶ Compiling…\n✅ Compiled\n', image: ':00000001FF\n' };
+
+  /** Lesson 4 (the night light) running on the simulated board, started with no port. */
+  async function simulating() {
+    vi.useFakeTimers();
+    const started = start();
+    started.model.openLesson(3);
+    const running = started.flow.runCurrentSketch();
+    await settle();
+    host.answer(compiled);
+    await running;
+    return { ...started, held: simulator.started.at(-1)! };
+  }
+
+  it('runs the Mega sketch compiled by the host, shows it in the picture and feeds its serial lines to the views until Stop', async () => {
+    const { model, flow, said, held } = await simulating();
+    expect(host.compiles).toEqual([
+      { code: model.state.code, fqbn: 'arduino:avr:mega', core: 'arduino:avr', coreIndexUrl: null, port: null },
+    ]);
+    expect(host.requests).toEqual([]);
+    expect(said().slice(-2).map((b) => b.text)).toEqual([en.compilingForSimulator, en.simulatorRunning]);
+    expect(model.state).toMatchObject({ tab: 'circuit', runInProgress: false, consoleText: compiled.log + en.simulatorConsole });
+    expect(held.image).toBe(compiled.image);
+    // The light sensor's slider starts half way.
+    expect(held.analog).toEqual([[54, 0.5]]);
+
+    const simulation = model.state.simulation!;
+    simulation.reported([0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5]);
+    expect(simulation.level(9)).toBe(0.5);
+    held.report({ kind: 'serialOpened', speed: 9600 });
+    held.report({ kind: 'serialLines', lines: ['512', '498'], missed: 0 });
+    expect(model.state).toMatchObject({ serialShown: true, outputView: 'serial' });
+    expect(model.serial.recentLines).toEqual(['512', '498']);
+
+    flow.stopSimulation();
+    expect(held.stopped).toBe(true);
+    expect(model.state.simulation).toBeNull();
+    expect(model.serial.shown).toEqual([
+      { kind: 'note', note: { kind: 'opened', port: en.simulatorPortName, speed: 9600 } },
+      { kind: 'line', text: '512', reading: 1 },
+      { kind: 'line', text: '498', reading: 2 },
+      { kind: 'note', note: { kind: 'ended', reason: 'simulationStopped', detail: '' } },
+    ]);
+  });
+
+  it('passes on the buttons held and the sliders set', async () => {
+    const { model, held } = await simulating();
+    const simulation = model.state.simulation!;
+    const button = { id: 'btn1', kind: 'pushbutton', pin: 2, activeHigh: false } as const;
+    const sensorToGround = { id: 'ldr1', kind: 'photoresistor', pin: 55, activeHigh: false } as const;
+    simulation.hold(button, true);
+    simulation.hold(button, true);
+    simulation.hold(button, false);
+    simulation.slide(sensorToGround, 0.25);
+    expect(held.inputs).toEqual([
+      [2, false],
+      [2, null],
+    ]);
+    expect(held.analog.at(-1)).toEqual([55, 0.75]);
+    expect(simulation.slider(sensorToGround)).toBe(0.25);
+  });
+
+  it.each([
+    ['an edit of the code', (model: WorkspaceModel) => model.set({ code: `${model.state.code}\n` })],
+    ['another lesson', (model: WorkspaceModel) => model.openLesson(0)],
+    ['another board', (model: WorkspaceModel) => model.switchBoard('esp32')],
+  ])('stops at %s', async (_, change) => {
+    const { model, held } = await simulating();
+    model.set({ inputText: 'typing in the chat does not stop it' });
+    expect(held.stopped).toBe(false);
+    change(model);
+    expect(held.stopped).toBe(true);
+    expect(model.state.simulation).toBeNull();
+  });
+
+  it('stops before the next run, and when the program cannot be run', async () => {
+    const { model, flow, said, held } = await simulating();
+    const next = flow.runCurrentSketch();
+    await settle();
+    expect(held.stopped).toBe(true);
+    host.answer(compiled);
+    await next;
+    const second = simulator.started.at(-1)!;
+    second.report({ kind: 'failed', message: 'line 1 is not an Intel HEX record' });
+    expect(second.stopped).toBe(true);
+    expect(model.state.simulation).toBeNull();
+    expect(said().at(-1)).toEqual({ role: 'ai', text: en.simulatorFailed('line 1 is not an Intel HEX record') });
+  });
+
+  it('reports a failed compile as a run does, and starts nothing', async () => {
+    vi.useFakeTimers();
+    const { model, flow, turns } = start();
+    const running = flow.runCurrentSketch();
+    await settle();
+    host.fail(new Error('▶ Compiling…\nsketch.ino:3:1: error: boom\n\n❌ Compile failed — check the line above.'));
+    await running;
+    expect(model.state.consoleText).toMatch(/^❌ ▶ Compiling…\n.*boom/s);
+    expect(turns).toHaveLength(1);
+    expect(simulator.started).toEqual([]);
+    expect(model.state.simulation).toBeNull();
   });
 });

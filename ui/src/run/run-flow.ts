@@ -1,18 +1,28 @@
-// Running the editor's sketch on a real board: the port list and its automatic choice, the
-// numbered list the child answers in the chat, the run with its timer, and the outcome in the
-// console and the chat. Compiling and uploading happen in the host, behind the ToolchainPort.
+// Running the editor's sketch on a real board or on the simulated one: the port list and its
+// automatic choice, the numbered list the child answers in the chat, the run with its timer, and
+// the outcome in the console and the chat. Compiling and uploading happen in the host, behind the
+// ToolchainPort; the simulated board runs in the page (simulator/, loaded with the first such run).
 import { errorMessage } from '../error-message';
-import { type PortInfo, toolchain } from '../ports/toolchain';
+import { type PortInfo, type RunRequest, toolchain } from '../ports/toolchain';
 import { TimeoutError, withTimeout } from '../time-limit';
 import type { WorkspaceFlows, WorkspaceModel } from '../workspace/model';
+import { showSerialEvent } from './serial-flow';
 
 /** The screen gives up on a run after four minutes; the host's run goes on to its own end. */
 export const RUN_TIME_LIMIT_MS = 240_000;
 const RUN_TIMEOUT_TAG = 'ui-timeout';
 
-/** The port to use without asking: the first with a recognised board, else the first, else none. */
+/** The port menu's choice of the simulated board (no port has this address). */
+export const SIMULATED_BOARD = 'voltwise:simulated-board';
+/** The board the simulator is, by its fully qualified name. */
+const SIMULATED_FQBN = 'arduino:avr:mega';
+
+/**
+ * The port to use without asking: the first with a recognised board, else the first; with no port
+ * at all, the simulated board.
+ */
 export function automaticChoice(ports: readonly PortInfo[]): string {
-  return (ports.find((port) => port.board !== null) ?? ports[0])?.address ?? '';
+  return (ports.find((port) => port.board !== null) ?? ports[0])?.address ?? SIMULATED_BOARD;
 }
 
 export class RunFlow {
@@ -20,14 +30,17 @@ export class RunFlow {
   private runRequested = false;
   // The pin hints last told in the chat, so the same ones are told once, not at every press.
   private pinHintsTold = '';
+  // Ends the simulated board's run while it runs.
+  private endSimulation: (() => void) | null = null;
 
   constructor(private readonly model: WorkspaceModel) {}
 
-  /** The three run operations as the Workspace calls them. */
-  flows(): Pick<WorkspaceFlows, 'refreshPorts' | 'runCurrentSketch' | 'submitChatInput'> {
+  /** The run operations as the Workspace calls them. */
+  flows(): Pick<WorkspaceFlows, 'refreshPorts' | 'runCurrentSketch' | 'stopSimulation' | 'submitChatInput'> {
     return {
       refreshPorts: (remindIfNone) => void this.refreshPorts(remindIfNone),
       runCurrentSketch: () => void this.runCurrentSketch(),
+      stopSimulation: () => this.stopSimulation(),
       submitChatInput: () => this.submitChatInput(),
     };
   }
@@ -120,52 +133,118 @@ export class RunFlow {
   private async run(): Promise<void> {
     this.tellPinHints();
     const tool = toolchain();
+    const s = this.model.strings;
     if (!tool.available) {
-      this.model.set({ consoleText: this.model.strings.webPreview });
-      this.model.appendBubble({ role: 'system', text: this.model.strings.webPreviewMsg });
+      this.model.set({ consoleText: s.webPreview });
+      this.model.appendBubble({ role: 'system', text: s.webPreviewMsg });
       return;
     }
+    const board = this.model.board;
     let address = this.model.state.selectedPort;
-    if (this.model.state.ports.length === 0) {
-      const found = await this.refreshPorts(false);
-      if (found.length === 0) {
-        this.say(this.model.strings.noBoard);
-        return;
-      }
-      address = automaticChoice(found);
+    if (this.model.state.ports.length === 0) address = automaticChoice(await this.refreshPorts(false));
+    const simulated = address === SIMULATED_BOARD;
+    // Only the Mega can be simulated; any other board needs a real one plugged in.
+    if (simulated && board.fqbn !== SIMULATED_FQBN) {
+      this.say(s.needsRealBoard(board.name));
+      return;
     }
 
-    const board = this.model.board;
+    this.stopSimulation();
     this.model.set({
       runInProgress: true,
       elapsedSeconds: 0,
       consoleText: '⏳…',
       outputView: 'console',
     });
-    this.say(this.model.strings.compiling);
+    this.say(simulated ? s.compilingForSimulator : s.compiling);
     const ticker = setInterval(
       () => this.model.set({ elapsedSeconds: this.model.state.elapsedSeconds + 1 }),
       1000,
     );
-    const request = {
+    const request: RunRequest = {
       code: this.model.state.code,
       fqbn: board.fqbn,
       core: board.core,
       coreIndexUrl: board.coreIndexUrl ?? null,
-      port: address === '' ? null : address,
+      port: simulated || address === '' ? null : address,
     };
     try {
-      const log = await withTimeout(tool.run(request), RUN_TIME_LIMIT_MS, RUN_TIMEOUT_TAG);
-      // A warning of the compiler is explained too, though the run went well.
-      const help = await this.explain(log, request.code);
-      this.model.set({ consoleText: log, consoleHelp: help });
-      this.say(this.model.strings.done);
+      if (simulated) {
+        await this.simulate(request);
+      } else {
+        const log = await withTimeout(tool.run(request), RUN_TIME_LIMIT_MS, RUN_TIMEOUT_TAG);
+        // A warning of the compiler is explained too, though the run went well.
+        const help = await this.explain(log, request.code);
+        this.model.set({ consoleText: log, consoleHelp: help });
+        this.say(s.done);
+      }
     } catch (failure) {
       await this.reportFailure(failure, request.code);
     } finally {
       clearInterval(ticker);
       this.model.set({ runInProgress: false });
     }
+  }
+
+  /**
+   * Compiles the sketch in the host and runs its program on the simulated board, which the circuit
+   * picture then shows. It runs until Stop, an edit of the code, another board, lesson or course,
+   * or the next run.
+   */
+  private async simulate(request: RunRequest): Promise<void> {
+    const [{ log, image }, { startSimulation }, { BoardSimulation }] = await Promise.all([
+      withTimeout(toolchain().compile(request), RUN_TIME_LIMIT_MS, RUN_TIMEOUT_TAG),
+      import('../simulator/simulation'),
+      import('./board-simulation'),
+    ]);
+    const s = this.model.strings;
+    const help = await this.explain(log, request.code);
+    this.model.set({ consoleText: log + s.simulatorConsole, consoleHelp: help });
+
+    let serialOpened = false;
+    const simulation = new BoardSimulation(
+      startSimulation(image, (report) => {
+        switch (report.kind) {
+          case 'pins':
+            simulation.reported(report.levels);
+            return;
+          case 'serialOpened':
+            serialOpened = true;
+            showSerialEvent(this.model, { kind: 'opened', port: s.simulatorPortName, speed: report.speed });
+            return;
+          case 'serialLines':
+            showSerialEvent(this.model, { kind: 'lines', lines: report.lines, missed: report.missed });
+            return;
+          case 'failed':
+            this.stopSimulation();
+            this.say(s.simulatorFailed(report.message));
+            return;
+        }
+      }),
+      this.model.simulatedParts,
+    );
+
+    const { code, boardId, lessonIdx, currentCourse } = this.model.state;
+    const stopWatching = this.model.subscribe(() => {
+      const now = this.model.state;
+      const changed =
+        now.code !== code || now.boardId !== boardId || now.lessonIdx !== lessonIdx || now.currentCourse?.id !== currentCourse?.id;
+      if (changed) this.stopSimulation();
+    });
+    this.endSimulation = () => {
+      this.endSimulation = null;
+      stopWatching();
+      simulation.stop();
+      this.model.set({ simulation: null });
+      if (serialOpened) showSerialEvent(this.model, { kind: 'ended', reason: 'simulationStopped', detail: '' });
+    };
+    this.model.set({ simulation, tab: 'circuit' });
+    this.say(s.simulatorRunning);
+  }
+
+  /** Stops the simulated board, when it runs. */
+  stopSimulation(): void {
+    this.endSimulation?.();
   }
 
   /**

@@ -101,8 +101,6 @@ export interface UiStrings {
   confirmNo: string;
   /** "system" bubble after the tutor cleared the code. */
   codeCleared: string;
-  /** "ai" bubble when Run finds no port. */
-  noBoard: string;
   /** "ai" bubble and console text after the run time limit. */
   uiTimeout: string;
   /** Run bar hint by elapsed time: from 0 s, 15 s, 30 s, 45 s. */
@@ -210,6 +208,33 @@ export interface UiStrings {
   plotLine: string;
   /** Plot legend name of a line's unlabelled number by its place (from 1). */
   plotSeries: (place: number) => string;
+  /** Port menu: running on the simulated board instead of a real one. */
+  portSimulated: string;
+  /** Chat: ▶ Run for the simulated board compiles and starts it. */
+  compilingForSimulator: string;
+  /** Console line after the compile: the program now runs on the simulated board. */
+  simulatorConsole: string;
+  /** Chat: the simulated board is running; the circuit picture shows it. */
+  simulatorRunning: string;
+  /** Chat: the simulated board cannot run this program (the worker's reason). */
+  simulatorFailed: (reason: string) => string;
+  /** Chat: ▶ Run without a board, on a board that cannot be simulated. */
+  needsRealBoard: (board: string) => string;
+  /** Under the circuit while the simulated board runs, and its stop button. */
+  simulatorBar: string;
+  simulatorStop: string;
+  /** Under the circuit when the picture has a button to press. */
+  simulatorPressHint: string;
+  /** Slider of a light sensor (by part id), and its two ends. */
+  simulatorLight: (part: string) => string;
+  simulatorDark: string;
+  simulatorBright: string;
+  /** Slider of a potentiometer (by part id), and its two ends. */
+  simulatorKnob: (part: string) => string;
+  simulatorKnobDown: string;
+  simulatorKnobUp: string;
+  /** Where the Serial view says it listens when the simulated board sends. */
+  simulatorPortName: string;
   /** The quick-action row, in order. */
   quickActions: readonly QuickAction[];
 }

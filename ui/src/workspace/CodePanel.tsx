@@ -1,5 +1,6 @@
 import { CodeEditor } from '../editor/CodeEditor';
 import { toolchain } from '../ports/toolchain';
+import { SIMULATED_BOARD } from '../run/run-flow';
 import { RunOutput } from './RunOutput';
 import { copyCode, saveSketch } from './sketch-file';
 import type { ScreenProps } from './use-model-state';
@@ -38,15 +39,17 @@ export function CodePanel({ model, state }: ScreenProps) {
           value={state.selectedPort}
           onChange={(e) => model.set({ selectedPort: e.currentTarget.value })}
         >
-          {state.ports.length === 0 ? (
-            <option value="">{canReachBoards ? s.portNone : s.portInsert}</option>
-          ) : (
-            state.ports.map((port) => (
-              <option key={port.address} value={port.address}>
-                {port.label}
-              </option>
-            ))
+          {state.ports.length === 0 && (
+            <option value="" disabled={canReachBoards}>
+              {canReachBoards ? s.portNone : s.portInsert}
+            </option>
           )}
+          {state.ports.map((port) => (
+            <option key={port.address} value={port.address}>
+              {port.label}
+            </option>
+          ))}
+          {canReachBoards && <option value={SIMULATED_BOARD}>{s.portSimulated}</option>}
         </select>
         {canReachBoards && (
           <button
@@ -59,14 +62,20 @@ export function CodePanel({ model, state }: ScreenProps) {
           </button>
         )}
         <span class="fqbn">{model.board.fqbn}</span>
-        <button
-          type="button"
-          class="btn-run"
-          disabled={state.runInProgress || state.tutorBusy}
-          onClick={() => model.flows.runCurrentSketch()}
-        >
-          {state.runInProgress ? s.running : s.run}
-        </button>
+        {state.simulation ? (
+          <button type="button" class="btn-run btn-stop" onClick={() => model.flows.stopSimulation()}>
+            {s.simulatorStop}
+          </button>
+        ) : (
+          <button
+            type="button"
+            class="btn-run"
+            disabled={state.runInProgress || state.tutorBusy}
+            onClick={() => model.flows.runCurrentSketch()}
+          >
+            {state.runInProgress ? s.running : s.run}
+          </button>
+        )}
       </div>
       {state.consoleHelp !== '' && <div class="console-help">{`💡 ${state.consoleHelp}`}</div>}
       <RunOutput model={model} state={state} />

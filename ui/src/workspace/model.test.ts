@@ -51,6 +51,7 @@ function recordingFlows(): WorkspaceFlows & { greetings: string[]; historyCleare
     },
     answerConfirmation() {},
     runCurrentSketch() {},
+    stopSimulation() {},
     refreshPorts() {},
     checkForUpdates() {},
     applyUpdate() {},

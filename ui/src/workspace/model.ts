@@ -1,8 +1,9 @@
 // The Workspace's state and its operations. One instance lives for the life of the page; the
 // screen renders its snapshots, and the tutor, run and update flows act through its operations.
 // State is always readable at its latest value (`state`), also from work started earlier.
-import type { BoardProfile, CircuitModel, Core, Help, Hint, Lang, Lesson, TutorAction } from '../core';
+import type { BoardProfile, CircuitModel, Core, Help, Hint, Lang, Lesson, SimulatedPart, TutorAction } from '../core';
 import type { PortInfo } from '../ports/toolchain';
+import type { BoardSimulation } from '../run/board-simulation';
 import { SerialFeed } from '../serial/serial-feed';
 import type { UpdateOffer } from '../ports/updater';
 import {
@@ -48,6 +49,8 @@ export interface WorkspaceState {
   outputView: OutputView;
   /** Whether the board has been listened to this session (the Serial and Plot views are there). */
   serialShown: boolean;
+  /** The simulated board while it runs (the picture shows it), else null. */
+  simulation: BoardSimulation | null;
   elapsedSeconds: number;
   updateOffer: UpdateOffer | null;
   updateInProgress: boolean;
@@ -77,6 +80,8 @@ export interface WorkspaceFlows {
   clearTutorHistory(): void;
   answerConfirmation(yes: boolean): void;
   runCurrentSketch(): void;
+  /** Stops the simulated board (its Stop button). */
+  stopSimulation(): void;
   refreshPorts(remindIfNone: boolean): void;
   checkForUpdates(manual: boolean): void;
   applyUpdate(): void;
@@ -89,6 +94,7 @@ const idleFlows: WorkspaceFlows = {
   clearTutorHistory() {},
   answerConfirmation() {},
   runCurrentSketch() {},
+  stopSimulation() {},
   refreshPorts() {},
   checkForUpdates() {},
   applyUpdate() {},
@@ -107,6 +113,7 @@ export class WorkspaceModel {
   private writeRefusalTold = false;
   private pinHintsMemo: { key: readonly unknown[]; hints: readonly Hint[] } | null = null;
   private safetyHintsMemo: { key: readonly unknown[]; hints: readonly Hint[] } | null = null;
+  private simulatedPartsMemo: { key: readonly unknown[]; parts: readonly SimulatedPart[] } | null = null;
   private loadedHelp: Help | null = null;
   /** The offline checks, once their module has loaded. */
   readonly help: Promise<Help>;
@@ -150,6 +157,7 @@ export class WorkspaceModel {
       helpLoaded: !(help instanceof Promise),
       outputView: 'console',
       serialShown: false,
+      simulation: null,
       elapsedSeconds: 0,
       updateOffer: null,
       updateInProgress: false,
@@ -254,6 +262,18 @@ export class WorkspaceModel {
       this.safetyHintsMemo = { key, hints: help?.circuitSafetyHints(circuit, boardId, lang) ?? [] };
     }
     return this.safetyHintsMemo!.hints;
+  }
+
+  /** The circuit's parts a simulated board brings to life, its own LED first (again only on change). */
+  get simulatedParts(): readonly SimulatedPart[] {
+    const { boardId } = this.current;
+    const circuit = this.shownCircuit;
+    const help = this.loadedHelp;
+    const key = [help, circuit, boardId] as const;
+    if (!sameKey(this.simulatedPartsMemo?.key, key)) {
+      this.simulatedPartsMemo = { key, parts: help?.simulatedParts(circuit, boardId) ?? [] };
+    }
+    return this.simulatedPartsMemo!.parts;
   }
 
   /** Everything the app's own checks would tell the child now, for the tutor's prompt. */
