@@ -1,7 +1,7 @@
 import type { SimulatedPart } from '../core';
 import type { BoardSimulation } from '../run/board-simulation';
+import { useRedrawEachFrame } from '../use-redraw-each-frame';
 import type { PartShape } from './picture-parts';
-import { useSimulation } from './use-simulation';
 
 export interface PlacedPart {
   part: SimulatedPart;
@@ -14,7 +14,7 @@ export interface PlacedPart {
  * dark; each push button can be held down with the mouse (or the keyboard).
  */
 export function PictureOverlay({ parts, simulation }: { parts: readonly PlacedPart[]; simulation: BoardSimulation }) {
-  useSimulation(simulation);
+  useRedrawEachFrame(simulation);
   return (
     <>
       {parts.map(({ part, shape }, index) =>

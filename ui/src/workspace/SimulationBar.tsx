@@ -1,7 +1,7 @@
 import type { SimulatedPart } from '../core';
 import type { BoardSimulation } from '../run/board-simulation';
 import type { UiStrings } from '../strings';
-import { useSimulation } from './use-simulation';
+import { useRedrawEachFrame } from '../use-redraw-each-frame';
 
 /**
  * Under the circuit while the simulated board runs: what it is, its Stop button, and a slider for
@@ -18,7 +18,7 @@ export function SimulationBar({
   strings: UiStrings;
   onStop: () => void;
 }) {
-  useSimulation(simulation);
+  useRedrawEachFrame(simulation);
   const sensors = parts.filter((part) => part.kind === 'photoresistor' || part.kind === 'potentiometer');
   return (
     <div class="sim-bar">
