@@ -14,13 +14,21 @@ export class BoardSimulation {
   private readonly sliders = new Map<number, number>();
   private readonly listeners = new Set<() => void>();
 
-  /** Each light sensor and potentiometer among `parts` starts with its slider half way. */
   constructor(
     private readonly simulation: Simulation,
     parts: readonly SimulatedPart[],
   ) {
+    this.addSensors(parts);
+  }
+
+  /**
+   * Each light sensor and potentiometer among `parts` not seen before starts with its slider half
+   * way (the circuit may change while the board runs).
+   */
+  addSensors(parts: readonly SimulatedPart[]): void {
     for (const part of parts) {
-      if (part.kind === 'photoresistor' || part.kind === 'potentiometer') this.slide(part, SLIDER_START);
+      const sensor = part.kind === 'photoresistor' || part.kind === 'potentiometer';
+      if (sensor && !this.sliders.has(part.pin)) this.slide(part, SLIDER_START);
     }
   }
 

@@ -551,6 +551,13 @@ describe('the simulated board', () => {
     ]);
     expect(held.analog.at(-1)).toEqual([55, 0.75]);
     expect(simulation.slider(sensorToGround)).toBe(0.25);
+    // A sensor the circuit gains while the board runs starts half way; one it has keeps its place.
+    const knob = { id: 'pot1', kind: 'potentiometer', pin: 56, activeHigh: true } as const;
+    simulation.addSensors([sensorToGround, knob]);
+    expect(held.analog.slice(-2)).toEqual([
+      [55, 0.75],
+      [56, 0.5],
+    ]);
   });
 
   it.each([

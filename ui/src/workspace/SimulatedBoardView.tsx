@@ -24,6 +24,7 @@ export function SimulatedBoardView({
   picture: string;
 }) {
   const parts = model.simulatedParts;
+  useLayoutEffect(() => simulation.addSensors(parts), [simulation, parts]);
   useLayoutEffect(() => {
     const svg = pictureBox.current?.querySelector('svg');
     if (!svg) return;
